@@ -185,7 +185,9 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
-  StartWide([this] { LendAgain(); }, /*configure=*/false);
+  // The host's traffic since may have selected another configuration or stopped the system, which
+  // forgets the selection: channel 0 is set up again as a host sets it up.
+  StartWide([this] { LendAgain(); }, /*configure=*/true);
   CheckSecond();
 }
 

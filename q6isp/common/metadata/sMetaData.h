@@ -17,7 +17,6 @@
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
-#include "q6isp/common/metadata/vis_fields.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
@@ -166,7 +165,8 @@ struct sMetaDataSensor {
   uint8_t linearisationRequest;
   uint8_t pad75;
   Le<uint16_t> whiteLevelGain;  ///< 8.8.
-  std::byte pad78[2];
+  /// Degrees, truncated: the capture filter's last sensor reading, as the host metadata reports it.
+  Le<int16_t> sensorTemperature;
   Le<uint32_t> strobeOn;
   uint8_t strobeFlag;
   std::byte pad85[3];
@@ -328,7 +328,6 @@ struct sMetaData {
   sMetaDataToneShading toneShading;                ///< Tone and shading section.
   sMetaDataLTM ltm;                                ///< Local tone-mapping section.
   sMetaDataLens lens;                              ///< Lens control section.
-  sMetaDataVis vis;                                ///< Video-stabilisation section.
   sMetaDataAICam aicam;                            ///< AI-camera section.
   sMetaDataVisionRegistration visionRegistration;  ///< The NCC filter's frame registration.
   sMetaDataFlow flow;                              ///< The flows' section.
@@ -337,7 +336,7 @@ struct sMetaData {
   sMetaDataHistory history;                        ///< Frame-history section.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
                   sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory)];
 };

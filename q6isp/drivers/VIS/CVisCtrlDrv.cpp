@@ -8,6 +8,7 @@
 #include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/VIS/gvs_core.h"
+#include "q6isp/drivers/VIS/vis_frame_inputs.h"
 #include "q6isp/drivers/VIS/vis_sections.h"
 #include "q6isp/service/CServices.h"
 #include "q6isp/service/LensService/CLensService.h"
@@ -83,7 +84,7 @@ void CVisCtrlDrv::Process(std::span<std::byte> hostMetaData, const sMetaData* me
   if (core_.lensShiftEnabled != 0) FetchLensPositions();
 
   GVSGetPicIn(&frameDesc_, &picIn_);
-  picIn_.lensShiftUnit = metaData->vis.lensShiftUnit;
+  picIn_.lensShiftUnit = vis::FrameInputsOf(*metaData).lensShiftUnit;
   sections.CopyInputs(frameDesc_, picIn_);
   (void)GVSProcessOneFrame(&core_, &picIn_, warps_);
   sections.CopyResults(picIn_, core_, warps_);
@@ -125,7 +126,7 @@ void CVisCtrlDrv::InitialiseCore(const sMetaData& m, const _sVisProcessFrameInfo
   o.smoothingPercent = 80;
   o.timeOffsetMs = static_cast<uint32_t>(motionTimeOffsetMs_);
   o.noDelayLine = 1;
-  const uint32_t sensorRows = m.vis.sensorOutputRows;
+  const uint32_t sensorRows = vis::FrameInputsOf(m).sensorOutputRows;
   o.pixelScale = sensorRows != 0 ? float(frame.inputHeight) / sensorRows : 0.0f;
   o.samplesPerFrame = fps < 115 ? 6 : (m.head.frameRate <= 0x7800 ? 2 : 1);
   if (samplesOverride_ > 0) o.samplesPerFrame = static_cast<uint32_t>(samplesOverride_);
@@ -220,14 +221,15 @@ void CVisCtrlDrv::DescribeFrame(const sMetaData& m, const _sVisProcessFrameInfo&
   frameDesc_.frameTime = hz > 0 ? m.head.timestamp / hz : 0.0;
   frameDesc_.timeOffsetNs = 0;
   frameDesc_.gravity = MeanGravityZ(frameDesc_.frameTime);
+  const vis::FrameInputs in = vis::FrameInputsOf(m);
   frameDesc_.readoutUs = m.head.readoutTime;
-  frameDesc_.sensorRows = static_cast<uint16_t>(m.vis.sensorOutputRows);
-  frameDesc_.totalRows = m.vis.totalRows;
-  frameDesc_.totalRowsDenominator = m.vis.totalRows;
-  frameDesc_.firstRowOffset = static_cast<uint16_t>(m.vis.rowOffset[0] + m.vis.rowOffset[1]);
+  frameDesc_.sensorRows = static_cast<uint16_t>(in.sensorOutputRows);
+  frameDesc_.totalRows = in.totalRows;
+  frameDesc_.totalRowsDenominator = in.totalRows;
+  frameDesc_.firstRowOffset = static_cast<uint16_t>(in.FirstRowOffset());
   frameDesc_.zoom = ZoomFactor(frame);
-  frameDesc_.lensPosition = m.vis.focusPosition;
-  frameDesc_.exposureTime = m.vis.exposureTime / 1e6;
+  frameDesc_.lensPosition = in.focusPosition;
+  frameDesc_.exposureTime = in.exposureTime / 1e6;
   frameDesc_.inputWidth = frame.inputWidth;
   frameDesc_.inputHeight = frame.inputHeight;
   frameDesc_.lensList.count = 0;

@@ -9,6 +9,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/VIS/CVisCtrlDrv.h"
+#include "q6isp/drivers/VIS/vis_frame_inputs.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
@@ -57,12 +58,12 @@ void CVisCtrlDrv::WaitForMotion(const sMetaData& m, const _sVisProcessFrameInfo&
   const sMotionDataMeta* latest = service.GetRawMotionDataByIndex(newest);
   if (latest == nullptr) return;
   const double z = ZoomFactor(frame);
-  const double readout = m.head.readoutTime / 1000.0, exposure = m.vis.exposureTime / 1000.0;
+  const vis::FrameInputs in = vis::FrameInputsOf(m);
+  const double readout = m.head.readoutTime / 1000.0, exposure = in.exposureTime / 1000.0;
   const double start = m.head.timestamp / (IspHz() / 1000.0);
-  const double rows = m.vis.totalRows;
+  const double rows = in.totalRows;
   const double base = (1 - 1 / z) * readout / 2 + start +
-                      (rows > 0 ? readout * (m.vis.rowOffset[0] + m.vis.rowOffset[1]) / rows : 0) +
-                      3.0 - exposure / 2;
+                      (rows > 0 ? readout * in.FirstRowOffset() / rows : 0) + 3.0 - exposure / 2;
   const double needed =
       m.head.frameRate > kHalfReadoutAbove ? base + readout / (2 * z) : base + readout / z;
   const double have = SampleTimeMs(*latest);
@@ -96,7 +97,7 @@ void CVisCtrlDrv::FetchMotion(const sMetaData& m, uint64_t newest) {
   if (lastMotionIndex_ == 0) {
     const double hz = IspHz();
     const uint64_t window =
-        static_cast<uint64_t>((m.vis.exposureTime + kHistoryMarginUs) * hz / 1e6);
+        static_cast<uint64_t>((vis::FrameInputsOf(m).exposureTime + kHistoryMarginUs) * hz / 1e6);
     const uint64_t oldest = m.head.timestamp > window ? m.head.timestamp - window : 0;
     first = newest;
     while (first > 0) {

@@ -74,8 +74,13 @@ sFlowBaseSetupInfo CAlgoControlQ8::SetupInfoFor(size_t channel) const {
     stream.flags = static_cast<uint8_t>(output << sFlowBaseOutStrmConfig::kStreamIdShift |
                                         output << sFlowBaseOutStrmConfig::kScalerShift);
   }
+  // The input goes whole into scaler stream 0: only a stream that holds it takes the copy (a host
+  // may enable the output before, or without, giving its size).
+  const auto size0 = StoredOr(Code::kOutputSizeSet, channel, 0, algo_value::Size{});
   const bool directCopy =
-      StoredOr(Code::kOutputStreamEnable, channel, 0, algo_value::StreamEnable{}).on != 0;
+      StoredOr(Code::kOutputStreamEnable, channel, 0, algo_value::StreamEnable{}).on != 0 &&
+      size0.width != 0 && size0.height != 0 && size0.width >= info.input.width &&
+      size0.height >= info.input.height;
   info.pplMode = directCopy ? flow_pipeline::kDirectCopy : flow_pipeline::kNoEngineRun;
   info.dstEn = static_cast<uint32_t>(flow_destination::kBackEndScaler.of(directCopy));
   return info;

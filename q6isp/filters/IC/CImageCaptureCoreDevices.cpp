@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreDevices";
-constexpr uint32_t kRealSensorId = 0;
 
 capture_discovery::CDeviceDiscovery DiscoveryOf(CCaptureFilterFace& filter) {
   return capture_discovery::CDeviceDiscovery(filter, capture_discovery::kCoreDiscovery);
@@ -111,7 +110,7 @@ void CImageCaptureCore::DevicesDiscover() {
 }
 
 int CImageCaptureCore::InstallFakeSensor(uint32_t id) {
-  if (id == kRealSensorId) {
+  if (id == capture_discovery::kRealSensorId) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "restore sensor back is NOT supported yet\n");
     return 0;

@@ -693,10 +693,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
-  // What decides the sections the directory starts with (CommonInitialization sets them).
+  /// Section 33 is on when the camera's power supply exists.
   bool powerSupplyPresent_ = false;
-  bool projectorSection_ = false;
-  uint32_t statisticsSectionSize_ = 0;
   /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
   /// end's two writes, the back end's write and two more.
   std::array<uint32_t, 7> axiErrors_{};
@@ -746,8 +744,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
   q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
   q6isp::capture::sFrameRefresh FrameRefreshGather() const;
-  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record);
   void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void ModuleReportGather(q6isp::capture::sHostSensorReport& report);
   void SplitPDPrint(const q6isp::sMetaData& record) const;
   void ServicesGather(q6isp::capture::sHostFrameSource& in);
   void ServiceSectionsFill(std::span<std::byte> buffer);

@@ -59,7 +59,6 @@ int CImageCaptureQ3::AttachDevice(eDeviceType type, CDeviceDriver* driver) {
 
 namespace {
 constexpr char kLogSource[] = "./q6isp/filters/IC/CImageCaptureQ3Devices";
-constexpr uint32_t kRealSensorId = 0;
 }  // namespace
 
 int CImageCaptureQ3::SensorDiscover() {
@@ -108,7 +107,7 @@ void CImageCaptureQ3::DevicesDiscover() {
 }
 
 int CImageCaptureQ3::InstallFakeSensor(uint32_t id) {
-  if (id == kRealSensorId) {
+  if (id == capture_discovery::kRealSensorId) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "restore sensor back is NOT supported yet\n");
     return 0;

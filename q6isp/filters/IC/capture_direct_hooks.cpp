@@ -9,6 +9,7 @@
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/direct_commands.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/wire/projector_commands.h"
@@ -55,13 +56,15 @@ struct CImageCaptureQ3::HookCommands {
     }
   }
 
-  // 75: a set-up filter is taken down first, and the module read again after.
+  // 75: a set-up filter is taken down first, and the module read again after; the real sensor
+  // back (id 0) is not supported and installs nothing, so the devices stay.
   static void SensorInstall(CImageCaptureQ3& f, Call& call) {
-    if (f.hostMetaInitialised_ != 0) {
+    const auto id = call.Arg<uint32_t>(68);
+    if (f.hostMetaInitialised_ != 0 && id != capture_discovery::kRealSensorId) {
       f.DeInitialization();
       f.moduleInfoRead_ = 0;
     }
-    (void)f.InstallFakeSensor(call.Arg<uint32_t>(68));
+    (void)f.InstallFakeSensor(id);
   }
 
   // 83: the current frame's exposure with the new ratio, scheduled as its own update.

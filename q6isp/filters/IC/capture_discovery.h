@@ -43,6 +43,9 @@ class CNVStorageDispAlsCal final : public CNVStorage {
 
 namespace capture_discovery {
 
+/// The fake-sensor id that asks for the real sensor back, which no filter supports.
+inline constexpr uint32_t kRealSensorId = 0;
+
 /// The table index a search ends on. From `start`, each entry that `present` reports is probed;
 /// the search moves to the next entry, or to 0 after the last one, until `probe` answers true or
 /// the start comes round again. A missing start entry probes nothing. Answers the entry that

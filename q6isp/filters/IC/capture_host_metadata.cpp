@@ -7,6 +7,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
@@ -14,7 +15,9 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
+#include "vrn/os/environment.h"
 
 using namespace q6isp;
 using namespace q6isp::capture;
@@ -22,9 +25,16 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr float kNoMeasurement = -1000.0f;
+/// Boot argument 1: the front-end statistics travel in section 11 when it is not 0.
+constexpr size_t kBootArgStatistics = 1;
+/// The sensor kinds of the infrared sensors that work with a projector.
+constexpr uint32_t kProjectorSensorKinds[2] = {1, 2};
 constexpr unsigned kLensDebugSection = 12;
 constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the stream-debug word.
 constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the stream-debug word.
+/// Bytes of the sensor's module information that the frame section reports.
+constexpr size_t kModuleWord14 = 14, kModuleWord6 = 6, kModuleBytes54 = 54, kModuleWord46 = 46,
+                 kModuleWord48 = 48, kModuleWord64 = 64;
 
 }  // namespace
 
@@ -33,8 +43,14 @@ void CImageCaptureQ3::HostMetadataSectionInit() {
   // Section 33 is on whenever the camera's power supply exists.
   powerSupplyPresent_ = CPowerSupply::instance != nullptr;
   start.powerSupply = powerSupplyPresent_;
-  start.statisticsSize = statisticsSectionSize_;
-  start.projector = projectorSection_;
+  uint32_t bootArg = 0;
+  if (CEnvironment::instance != nullptr &&
+      CEnvironment::instance->BootArg(kBootArgStatistics, &bootArg) == 0 && bootArg != 0) {
+    start.statisticsSize = MaxStatSizeGet();
+  }
+  const uint32_t kind = SensorInfoRecordGet().sensorKind;
+  const bool projectorSensor = kind == kProjectorSensorKinds[0] || kind == kProjectorSensorKinds[1];
+  start.projector = (projectorSensor && strobe_ != nullptr) || ReplayActive();
   hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit(start);
   if (start.powerSupply) {
     powerStore_.selector = 0;
@@ -56,7 +72,7 @@ void CImageCaptureQ3::HostMetaBufferPrepare(CBuffer* buffer) {
   if (hostMetaLayout_.Enabled(q6isp::wire::kSectionProjector)) projector.ProjectorMetaUpdate(true);
 }
 
-sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& record) const {
+sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& record) {
   sHostFrameSource in;
   const uint32_t mode = static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
   in.chipId = static_cast<uint16_t>(ChipIDGet());
@@ -103,6 +119,8 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   in.windows.processingInput = capture_.fullInputRegion;
   in.windows.sifCrop = capture_.sifCrop;
   in.windows.sideBySide = sbsEnable_ != 0;
+  in.preFlashStart = preflashStartTime_;
+  in.preFlashDone = preflashEndTime_;
   in.syncRing = {};
   in.calibrationPassThrough = calibrationPoint_.passThrough;
   in.calibrationX = calibrationPoint_.x;
@@ -112,6 +130,12 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   }
   if (strobe_ != nullptr) StrobeReportGather(in.strobe);
   if (sensor_ == nullptr) return in;
+  if (focus_ == nullptr || in.replay) {
+    bool fixed = false;
+    in.fixedFocalLength = sensor_->GetFixedPinHoleFocalLength(fixed);
+    in.fixedFocus = fixed ? 1 : 0;
+  }
+  in.sifrRequest = capture_.sifrRequest;
   const sCImageSensorConfig* config = sensor_->ConfigGet(capture_.configIndex);
   const sCImageSensorConfig* config0 = sensor_->ConfigGet(0);
   sHostSensorReport& r = in.report;
@@ -124,14 +148,16 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   r.temperature = frame_.sensorTemperature;
   r.hdrConfiguration = sensor_->IsHDRConfiguration(capture_.configIndex) != 0;
   r.sifrRatio = static_cast<uint16_t>(sensor_->SIFRRatioGet());
+  ModuleReportGather(r);
   if (config != nullptr) {
     r.binning[0] = config->hBinning;
     r.binning[1] = config->vBinning;
     r.bitsPerPixel = RawPixelCountGet(config->pixelFormat);
     r.configBlackLevel = config->blackLevel;
+    const bool nonQuadra = sensor_->IsNonQudraConfiguration(capture_.configIndex) != 0;
     r.configMode =
         SensorConfigMode(config->hBinning, config->vBinning,
-                         static_cast<uint8_t>(r.inverseBinningMode), r.hdrConfiguration, false);
+                         static_cast<uint8_t>(r.inverseBinningMode), r.hdrConfiguration, nonQuadra);
   }
   if (config0 != nullptr) {
     r.fullWidth = config0->width;
@@ -154,6 +180,27 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   return in;
 }
 
+// The module words that the sensor driver reported at discovery, passed through as it gave them,
+// and the horizontal scaler shift of the camera's tuning in the current configuration.
+void CImageCaptureQ3::ModuleReportGather(sHostSensorReport& report) {
+  const auto module = base::BytesOf(SensorInfoRecordGet().module);
+  auto word = [&](size_t at) { return base::Load<Le<uint16_t>>(module, at)->get(); };
+  report.moduleWord14 = word(kModuleWord14);
+  report.moduleWord6 = word(kModuleWord6);
+  std::memcpy(report.moduleBytes54.data(), module.data() + kModuleBytes54,
+              report.moduleBytes54.size());
+  report.moduleWord46 = word(kModuleWord46);
+  report.moduleWord48 = word(kModuleWord48);
+  report.moduleByte64 = word(kModuleWord64);
+  CTuningParamService* service = CTuningParamService::instance;
+  CSensorTuningParam* tuning =
+      service != nullptr ? service->ChannelTuningParams(CameraChannelGet()) : nullptr;
+  if (tuning != nullptr) {
+    report.horizontalScalerShift =
+        static_cast<uint8_t>(tuning->EnableFHS(static_cast<unsigned short>(capture_.configIndex)));
+  }
+}
+
 void CImageCaptureQ3::StrobeReportGather(sHostStrobeReport& report) const {
   report.present = true;
   strobe_->StrobeCurrentGet(&report.current[0], &report.current[1]);
@@ -172,7 +219,11 @@ void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
   if (hostMetadata != nullptr) {
     const uint32_t mode =
         static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
-    if (sensor_ != nullptr && mode != 5 && mode != 6) sensor_->SensorAgileMipiTrigger();
+    if (sensor_ != nullptr && mode != 5 && mode != 6) {
+      sensor_->SensorAgileMipiTrigger();
+      // The frame section's temperature, also kept in the record behind its white-level gain.
+      record.sensor.sensorTemperature = base::SaturateCast<int16_t>(frame_.sensorTemperature);
+    }
     sHostFrameSource source = HostSourceGather(record);
     ServicesGather(source);
     auto bytes = hostMetadata->DataGet();

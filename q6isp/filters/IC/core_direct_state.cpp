@@ -11,6 +11,7 @@
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/capture_discovery.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::eCICCmd;
@@ -306,14 +307,15 @@ struct CImageCaptureCore::StateCommands {
     }
   }
 
+  // 75. The real sensor back (id 0) is not supported and installs nothing: the devices stay.
   static void SensorInstall(F& f, Call& call) {
-    if (f.initialised_ != 0) {
+    const auto id = call.payload.Get<uint32_t>(ArgumentOffset(eCICCmd::SensorInstall, 0));
+    if (f.initialised_ != 0 && id != capture_discovery::kRealSensorId) {
       f.DeInitialization();
       f.module_.sensorType = 0;
       f.moduleInfoRead_ = 0;
     }
-    (void)f.InstallFakeSensor(
-        call.payload.Get<uint32_t>(ArgumentOffset(eCICCmd::SensorInstall, 0)));
+    (void)f.InstallFakeSensor(id);
   }
 
   static void SensorPowerOff(F& f, Call&) { f.SensorPowerOff(); }

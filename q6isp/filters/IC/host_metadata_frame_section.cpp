@@ -103,13 +103,16 @@ void StrobeWords(sCIspMetaDataSharedInput& s, const sHostFrameSource& in, bool f
   }
 }
 
-/// Note 6: the strobe's temperature status on a flash frame, else once a second.
+/// Note 6: the strobe's temperature status on a flash frame; then, while no flash is asked for,
+/// once a second (a rate below one frame a second passes frame 0 only) and 0 on the other frames.
 uint8_t NtcStatus(const sHostFrameSource& in, bool flashFired, uint32_t frameRate) {
-  if (!in.live) return 0;
-  if (flashFired && in.strobe.present && in.ntcEnabled) return in.strobe.ntcStatus;
-  if (!in.ntcEnabled || in.flashPending || !in.strobe.present) return 0;
-  const uint32_t rate = frameRate >> 8;
-  return base::Remainder(in.frameCounter, rate) == 0 ? in.strobe.ntcStatus : uint8_t{0};
+  if (!in.live || !in.ntcEnabled) return 0;
+  uint8_t status = flashFired && in.strobe.present ? in.strobe.ntcStatus : uint8_t{0};
+  if (!in.flashPending) {
+    const bool due = base::Remainder(in.frameCounter, frameRate >> 8) == 0;
+    status = due && in.strobe.present ? in.strobe.ntcStatus : uint8_t{0};
+  }
+  return status;
 }
 
 void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHostFrameSource& in) {

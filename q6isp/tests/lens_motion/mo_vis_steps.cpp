@@ -9,6 +9,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/VIS/CVisCtrlDrv.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -66,9 +67,12 @@ uint64_t VisFrameStep(uint64_t rate, uint64_t start, uint64_t) {
   }
   frame.head.readoutTime = 20000;
   frame.head.frameRate = rate != 0 ? static_cast<uint32_t>(rate) : 30u << 8;
-  frame.vis.sensorOutputRows = 720;
-  frame.vis.exposureTime = 10000;
-  frame.vis.totalRows = 720;
+  // The capture line's fields that the stabiliser reads: a 720-row readout, no crop, 10 ms.
+  frame.sensor.outputHeight = 720;
+  frame.windows.fullInput = {0, 0, 1280, 720};
+  q6isp::capture::sAECaptureBlock exposure{};
+  exposure.exposureUs = 10000;
+  q6isp::capture::CaptureExposureSet(frame, exposure);
   CVisCtrlDrv::_sVisProcessFrameInfo geometry{1280, 720, 1152, 648, 1152, 648};
   uint32_t status = 0;
   int dma[4] = {};

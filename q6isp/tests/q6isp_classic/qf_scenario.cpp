@@ -80,6 +80,25 @@ TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
 // Ten seconds are 599 or 600 frame periods of the mode. The first frame starts before the first
 // go and the last may still be in the sensor interface: every other frame reaches the frame
 // history, none is dropped.
+// The frame section passes on the module words that the sensor's driver read from the module's
+// memory at discovery: byte 14 of the module information (the lens id, OTP byte 10 >> 5 in layout
+// 0xF0) and byte 6 (the integrator id, OTP byte 3 >> 3).
+TEST_F(FramePath, TheFrameSectionCarriesTheModulesWords) {
+  constexpr uint8_t kIntegratorByte = 0x5B, kLensByte = 0xA0;
+  rig::camera::calibration::Imx314Otp otp;
+  otp.bytes = {{3, kIntegratorByte}, {4, 0x45}, {5, 0x12}, {10, kLensByte}};
+  front_sensor.SetOtp(rig::camera::calibration::EncodeImx314Otp(otp));
+  StartFront();
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
+  board.RunFor(200ms);
+  const std::vector<uint32_t> host = HostMetaDataDelivered();
+  ASSERT_FALSE(host.empty()) << log();
+  for (const uint32_t at : host) {
+    EXPECT_EQ(HostRead<uint16_t>(at + kSection0 + 0x03C), kLensByte >> 5);
+    EXPECT_EQ(HostRead<uint16_t>(at + kSection0 + 0x03E), kIntegratorByte >> 3);
+  }
+}
+
 TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
@@ -93,6 +112,20 @@ TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   EXPECT_GE(messages + 1, armed) << "at most the last armed frame still in flight";
   EXPECT_LE(messages, armed);
   EXPECT_EQ(log().find("dropping frame"), std::string::npos);
+}
+
+// Boot argument 1 switches the statistics section (11) on at the statistics' largest size,
+// 11,643,480 bytes, between sections 10 and 12: the directory grows by exactly that.
+TEST_F(FramePath, BootArgumentOneAddsTheStatisticsSection) {
+  constexpr uint32_t kStatisticsMaximum = 11'643'480;
+  constexpr uint32_t kUnrounded = 17'004;  // 268 + sections 0-10, 29 and 33.
+  SetBootArgument(1, 1);
+  Boot();
+  using q6isp::wire::StartStopCommand;
+  ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+            q6isp::wire::Status::kDone);
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
+  EXPECT_EQ(HostMetaDataSize(), (kUnrounded + kStatisticsMaximum + 63) / 64 * 64);
 }
 
 TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {

@@ -165,8 +165,8 @@ class VideoStabiliser : public Stabiliser {
 };
 
 /// Each frame's description, and the picture input made from it, hold the hub's samples around the
-/// frame as the hub sent them (w first, the floats widened), 5 ms apart, with the stream's size and
-/// zoom.
+/// frame as the hub sent them (w first, the floats widened), 5 ms apart, with the stream's size,
+/// zoom and rows.
 TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
   StreamPreview();
   const size_t first = frames->frames(0).size();
@@ -185,6 +185,11 @@ TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
     EXPECT_EQ(d.inputWidth, kWidth);
     EXPECT_EQ(d.inputHeight, kHeight);
     EXPECT_FLOAT_EQ(d.zoom, kZoom);
+    // The capture line's rows: the configuration's output height, read out whole and uncropped.
+    EXPECT_EQ(d.sensorRows, kHeight);
+    EXPECT_EQ(d.totalRows, kHeight);
+    EXPECT_EQ(d.totalRowsDenominator, kHeight);
+    EXPECT_EQ(d.firstRowOffset, 0u);
     // A frame of 33.3 ms holds six or seven samples of 5 ms.
     ASSERT_GE(d.motionCount, 6u);
     ASSERT_LE(d.motionCount, 7u);
@@ -215,11 +220,10 @@ TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
 
 /// At rest the virtual camera is the real one: every band's warp is the pure zoom about the
 /// principal point, [[s, 0, cx (1 - s)], [0, s, cy (1 - s)], [0, 0, 1]] with s = 1 / 1.1 and
-/// (cx, cy) = ((2112 - 1) / 2, (1188 - 1) / 2), in the warp section of every frame.
-/// Disabled: the frames' records carry no sensor output rows, so the stabiliser's pixel scale and
-/// with it the focal length in pixels are 0 and every warp is NaN (the inverse of a camera matrix
-/// with f = 0).
-TEST_F(VideoStabiliser, DISABLED_AtRestEveryWarpIsThePureZoom) {
+/// (cx, cy) = ((2112 - 1) / 2, (1188 - 1) / 2), in the warp section of every frame. The focal
+/// length in pixels behind the camera matrix comes from the capture line's sensor output rows and
+/// readout rows: without them it is 0 and every warp NaN.
+TEST_F(VideoStabiliser, AtRestEveryWarpIsThePureZoom) {
   StreamPreview();
   const size_t first = frames->frames(0).size();
   board.RunFor(500ms);

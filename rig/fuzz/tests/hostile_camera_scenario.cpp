@@ -322,6 +322,78 @@ TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
   ExpectAnswering();
 }
 
+// Configuration 8 selected again takes the pipe mode that the wide camera's tuning gives it (1:
+// statistics from the front end's pipe, which the first selection, made before any configuration
+// was selected, never took). Its statistics stage then holds each frame until the pipe is done,
+// and a pipe that never saw the frame held every metadata buffer: no frame reached the host. A
+// host that stops the system and starts it again selects afresh.
+TEST_F(HostileCamera, ChannelZeroSelectedAgainStreamsTheModel) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  for (const bool restart_system : {false, true}) {
+    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
+    if (restart_system) {
+      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    } else {
+      ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+    }
+    sCIspCmdChValue32 value{};
+    value.value = 8;
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
+              Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
+// The main job sets channel 0 up as a host does, whatever configuration the traffic before chose.
+TEST_F(HostileCamera, TheMainJobSetsChannelZeroUpAgainAfterTheHostChoseAnother) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  sCIspCmdChValue32 value{};
+  value.value = 0;
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// An edge map asked of channel 0's pipe and its partner's would borrow channel 1's statistics pipe;
+// board 174 has no camera there, so no statistics stage: channel 0 keeps its own pipe alone, and
+// its next start sizes no statistics memory through the stage that is missing.
+TEST_F(HostileCamera, AnEdgeMapWithoutAPartnerCameraLeavesChannelZeroItsOwnPipe) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  sCIspCmdVelmoChEdgeMapConfigure edges{};
+  edges.ownSource = 1;
+  edges.partnerSource = 1;
+  (void)stream.client().Channel(CISP_CMD_VELMO_CH_EDGE_MAP_CONFIGURE, wide, edges);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Installing sensor 0, the real one, is not supported and installs nothing: the capture filter
+// keeps its devices, and channel 0 streams the model after. (It once tore them down first.)
+TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
+  sCIspCmdChValue32 real{};
+  real.value = 0;
+  (void)stream.client().Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real);
+  EXPECT_NE(log().find("restore sensor back is NOT supported yet"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Scaler output 0 enabled with no size set: each frame's direct copy of the whole input would go
+// into a stream of 0 x 0. The flow drops those frames instead of writing past the stream's buffer,
+// and the raw frames still reach the host.
+TEST_F(HostileCamera, AnOutputEnabledWithoutASizeCopiesNoFramePastItsBuffer) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  sCIspCmdChOutputEnable enable{};
+  enable.outputIndex = 0;
+  enable.enable = 1;
+  (void)stream.client().Channel(CISP_CMD_CH_OUTPUT_ENABLE, wide, enable);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.

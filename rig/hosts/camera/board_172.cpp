@@ -46,9 +46,6 @@ using namespace board172;
 using camera::sensors::Imx343;
 using camera::sensors::SensorModel;
 
-/// How long a statistics pipe takes over a frame it takes in line from a sensor interface.
-constexpr Duration kInlineStatisticsCost = std::chrono::microseconds(500);
-
 std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
   switch (chip) {
     case SensorChip::kImx503: {
@@ -208,10 +205,6 @@ void Board172::AddSensors() {
     } else {
       feed.ShareArming(placed_[static_cast<unsigned>(shared - kFitting.begin())]->feed());
     }
-    feed.OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
-      camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
-                                      frame.samples, kInlineStatisticsCost);
-    });
   }
 }
 

@@ -13,6 +13,9 @@ namespace lpdp = q6isp::wire::lpdp;
 namespace csi2 = q6isp::wire::csi2_q8;
 using camera::sensors::LinkKind;
 
+/// How long a statistics pipe takes over a frame it takes in line from a sensor interface.
+constexpr Duration kInlineStatisticsCost = std::chrono::microseconds(500);
+
 }  // namespace
 
 SensorPlacement Board174Channel0(const CameraBoard& camera) {
@@ -79,6 +82,12 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
   }
   feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.banks(), chip,
                                                        placement.sif, [this] { return LinkUp(); });
+  // A frame the sensor interface writes also reaches the statistics pipes its go names, as on
+  // every board: a pipe mode whose statistics come from the front end (1) gets them.
+  feed_->OnWritten([&camera](const camera::sensors::FrameFeed::Written& frame) {
+    camera.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
+                                   frame.samples, kInlineStatisticsCost);
+  });
 }
 
 PlacedSensor::~PlacedSensor() {

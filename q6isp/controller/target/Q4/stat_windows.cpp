@@ -355,16 +355,19 @@ int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo* info) {
     imageFlow_->BindFEStatPrimary(channel);
     info->windows.secondaryStatBound = false;
   }
-  if (!info->windows.secondaryStatActive) {
+  const unsigned long partner = PartnerOf(channel);
+  sDSCChannelInfo* partnerInfo = ChannelInfoGet(partner);
+  sDSCChannelInfoQ4* partnerQ4 = ChannelInfoQ4Get(partner);
+  // A partner without a statistics stage (no camera there) has no pipe to lend: bound as
+  // secondary, each start would size its statistics memory through the stage it lacks.
+  const bool lent =
+      partnerInfo != nullptr && partnerQ4 != nullptr && partnerQ4->statStage != nullptr;
+  if (!info->windows.secondaryStatActive || !lent) {
     imageFlow_->BindFEStatSecondary(channel, false, false);
     return 0;
   }
   const bool withAF = info->windows.useSecondaryStatAF;
   imageFlow_->BindFEStatSecondary(channel, true, withAF);
-  const unsigned long partner = PartnerOf(channel);
-  sDSCChannelInfo* partnerInfo = ChannelInfoGet(partner);
-  sDSCChannelInfoQ4* partnerQ4 = ChannelInfoQ4Get(partner);
-  if (partnerInfo == nullptr || partnerQ4 == nullptr || partnerQ4->statStage == nullptr) return 0;
   CFEStat* borrowed = partnerQ4->statStage;
   FEStatPipeInit(channel, static_cast<int>(info->config.sensorConfig), borrowed);
   StatWindowsSet(channel, borrowed);

@@ -233,6 +233,10 @@ class CVideoFlowQ8 : public CFlowBase {
   int TakeScalerOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, const sBuff& entry,
                         bool& bypass);
   int TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, bool& rsclMissing);
+  /// Gives back the output buffers the job took.
+  static void ReleaseOutputs(sIspPipelineInfoQ8& job);
+  /// Whether the direct path's stream-0 buffer holds the job's whole input.
+  static bool DirectCopyFits(const sIspPipelineInfoQ8& job);
   void ProgramDmas(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job);
   void StartRuns(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, const sBuff& entry);
   void DeferRun(sChannelInfoQ8& channel, const sIspPipelineInfoQ8& job, size_t run);

@@ -256,6 +256,19 @@ bool CVideoFlowQ8::PrepareOne(sChannelInfoQ8& channel, int& result) {
     }
     return false;
   }
+  // The direct path copies the whole input into stream 0's buffer: a stream smaller than the
+  // input, or without a buffer, would be written past its end. Such a frame is dropped.
+  if (job.dstEn != 0 && job.pplMode == flow_pipeline::kDirectCopy && !DirectCopyFits(job)) {
+    ReleaseOutputs(job);
+    if (DropDebugLevel() >= vrn::kWarningLevel) {
+      CLogger::Log("ch=%d direct copy of %dx%d does not fit stream 0, dropped frame=%d",
+                   static_cast<int>(ch), static_cast<int>(job.input.width),
+                   static_cast<int>(job.input.height), static_cast<int>(entry->record.frameNumber));
+    }
+    DropOldest(channel);
+    result = kDropped;
+    return true;
+  }
   // 2.12
   job.jobId =
       flow_job::Make(FlowIdGet(), static_cast<uint32_t>(ch), job.seqNum, job.passId, job.stepId);
@@ -350,14 +363,24 @@ int CVideoFlowQ8::TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& j
     missing = rsclMissing = job.out.rscl1 == nullptr;
   }
   if (!missing) return kPrepared;
+  ReleaseOutputs(job);
+  return static_cast<uint16_t>(channel.framesQueuedComplete) < channel.completeFrameLimit
+             ? kWaiting
+             : kDropped;
+}
+
+void CVideoFlowQ8::ReleaseOutputs(sIspPipelineInfoQ8& job) {
   for (CBuffer** taken : {&job.out.stream0, &job.out.stream1, &job.out.clr, &job.out.bayer,
                           &job.out.rscl0, &job.out.rscl1}) {
     if (*taken != nullptr) (*taken)->Release();
     *taken = nullptr;
   }
-  return static_cast<uint16_t>(channel.framesQueuedComplete) < channel.completeFrameLimit
-             ? kWaiting
-             : kDropped;
+}
+
+bool CVideoFlowQ8::DirectCopyFits(const sIspPipelineInfoQ8& job) {
+  const sFlowBaseOutStrmConfig& stream = job.groups[kFlowOutBesProc][0];
+  return job.out.stream0 != nullptr && stream.width >= job.input.width &&
+         stream.height >= job.input.height;
 }
 
 void CVideoFlowQ8::ProgramDmas(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job) {

@@ -153,6 +153,13 @@ void CImageCaptureQ8Stub::StoredSifrSkipSet(uint32_t skip) {
   storedAE_.sifrSkip = base::SaturateCast<uint8_t>(skip);
 }
 
+void CImageCaptureQ8Stub::WorkingSifrSkipSet(uint32_t skip) {
+  if (currentMeta_ == nullptr) return;
+  q6isp::sAEMetaData working = q6isp::AERecordOf(currentMeta_->exposure);
+  working.sifrSkip = base::SaturateCast<uint8_t>(skip);
+  q6isp::AERecordSet(currentMeta_->exposure, working);
+}
+
 // Focus frame skipping.
 
 void CImageCaptureQ8Stub::NewFrameProcessing(uint32_t mode) {

@@ -108,6 +108,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   uint32_t GainCapGet() const override;
   uint32_t StoredSifrSkipGet() override { return storedAE_.sifrSkip; }
   void StoredSifrSkipSet(uint32_t skip) override;
+  void WorkingSifrSkipSet(uint32_t skip) override;
   void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const override;
 
  private:

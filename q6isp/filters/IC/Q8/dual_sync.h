@@ -126,6 +126,8 @@ class CSyncCamera : public CWrappedCamera {
   /// The held record's SIFR skip value.
   virtual uint32_t StoredSifrSkipGet() = 0;
   virtual void StoredSifrSkipSet(uint32_t skip) = 0;
+  /// The working metadata's SIFR skip value: what the sensor was last told.
+  virtual void WorkingSifrSkipSet(uint32_t skip) = 0;
   /// The held record's infrared-mode word.
   virtual void StoredIRModeSet(uint16_t mode) = 0;
   /// The current frame's record takes the sync tag.

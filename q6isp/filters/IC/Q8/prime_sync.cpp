@@ -227,6 +227,7 @@ void CImageCaptureQ8DualPrime::SlaveStartup(size_t cam) {
   secondSensor->SifrSkipRatioSet(local.sifrSkip);
   (void)secondSensor->AnalogGainUpdate(GainEntry(local.analogGain),
                                        GainEntry(local.sifrAnalogGain));
+  second.WorkingSifrSkipSet(local.sifrSkip);
   (void)second.StartStreamingSlave(local.vFrameSize, local.exposure, local.analogGain);
   records_[1].firstSync = 0;
   records_[1].startup = 1;

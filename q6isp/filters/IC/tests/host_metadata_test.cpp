@@ -223,5 +223,44 @@ TEST(HostMetaData, CalibrationPointInTheCurrentConfiguration) {
   EXPECT_DOUBLE_EQ(point.y, 300.0);
 }
 
+// Note 6 of the frame section: a flash frame reports the strobe's status, and while no flash is
+// asked for the once-a-second check decides it, also on a flash frame.
+TEST(HostMetaData, StrobeTemperatureStatusOnFlashFramesAndOnceASecond) {
+  struct Case {
+    bool fired;
+    bool pending;
+    uint32_t counter;
+    uint16_t rate;  // 8.8
+    uint8_t status;
+  };
+  constexpr uint8_t kStatus = 0x5A;
+  const Case cases[] = {
+      {false, false, 118, 15344, kStatus},  // 15,344 >> 8 = 59: frames 59 × k.
+      {false, false, 59, 15344, kStatus},
+      {false, false, 60, 15344, 0},
+      {true, false, 61, 15344, 0},       // The once-a-second check follows the flash.
+      {true, true, 61, 15344, kStatus},  // A flash asked for keeps the flash frame's status.
+      {false, true, 59, 15344, 0},
+      {false, false, 0, 200, kStatus},  // Below one frame a second: frame 0 only.
+      {false, false, 1, 200, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.source.strobe.present = true;
+    f.source.strobe.ntcStatus = kStatus;
+    f.source.ntcEnabled = 1;
+    f.source.flashPending = c.pending;
+    f.source.frameCounter = c.counter;
+    f.record->head.frameRate = c.rate;
+    sFlashStateBlock flash = FlashStateOf(*f.record);
+    flash.preflashOn = c.fired ? 1 : 0;
+    FlashStateSet(*f.record, flash);
+    f.Take();
+    f.Fill();
+    EXPECT_EQ(At<uint8_t>(f.buffer, f.Section(0) + 0x1CC), c.status)
+        << c.fired << c.pending << " frame " << c.counter << " rate " << c.rate;
+  }
+}
+
 }  // namespace
 }  // namespace q6isp::capture

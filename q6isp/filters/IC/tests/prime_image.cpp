@@ -131,19 +131,28 @@ void ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce() {
   prime.Cam(0).sensor->streaming = 1;
   prime.Cam(0).working.exposure = 5000;
   prime.Cam(0).working.analogGain = 256;
+  // Both read out a second time; the master skips every second such readout, and the slave
+  // leads the statistics, so that it keeps the master's skip value.
+  prime.Cam(0).working.sifrOn = 1;
+  prime.Cam(0).working.sifrSkip = 2;
+  prime.Cam(1).working.sifrOn = 1;
   prime.Cam(0).sync.syncFrameLength = 0;
+  prime.PropertyWrite(0x536, 1);
   prime.PropertyWrite(0x533, 3);
   // The master's frame end: the slave starts at the master's working exposure, and the master's
   // matched length is its sensor's frame length.
   os::Signal(prime.Cam(0).Signal(1));
   SELF_CHECK(Eventually([&] { return prime.Cam(1).slaveStarts == 1; }));
   SELF_CHECK(prime.Cam(0).sync.syncFrameLength == 1264);
+  // The slave's working metadata takes the skip value its sensor was given: the master's.
+  SELF_CHECK(prime.Cam(1).working.sifrSkip == 2);
   // Until the slave's first frame start nothing more is matched, and no second start follows.
   prime.Cam(1).sensor->streaming = 1;
   os::Signal(prime.Cam(0).Signal(1));
   os::Sleep(5);
   SELF_CHECK(prime.Cam(1).slaveStarts == 1);
   prime.PropertyWrite(0x533, 2);
+  prime.PropertyWrite(0x536, 0);
 }
 
 /// A calibration of the 0xC304 layout whose double k is k + 1.5, at 25.5 degrees.

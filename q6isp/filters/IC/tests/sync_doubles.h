@@ -145,6 +145,7 @@ class Camera final : public q6isp::ic::CSyncCamera {
   uint32_t GainCapGet() const override { return 0; }
   uint32_t StoredSifrSkipGet() override { return 0; }
   void StoredSifrSkipSet(uint32_t) override {}
+  void WorkingSifrSkipSet(uint32_t skip) override { working.sifrSkip = static_cast<uint8_t>(skip); }
   void StoredIRModeSet(uint16_t) override {}
   void MetaSyncTagStamp() override {}
   void OutOfSyncErrorRecoverStart() override {}
