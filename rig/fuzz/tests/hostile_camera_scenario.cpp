@@ -12,7 +12,8 @@
 // slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
 // buffers are never sent, stops and starts again at once; and without a configuration its raw
-// buffers get no frame; and a suspend after a system stop reads none of the filters it deleted.
+// buffers get no frame; a suspend after a system stop reads none of the filters it deleted; and
+// an SPMI access names a bus the processor lacks.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -466,6 +467,22 @@ TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPool
 // Disabled: channel 0 then starts with its sensor set up, but every frame waits out
 // "CaptureDataSend2Stat zirSemaWait timeout" and none reaches the host, as after the system's stop
 // and start (seeds 1 to 3 of the hostile host).
+// The processor has SPMI masters 0 to 2: an access to bus 3 or above has no controller, and is
+// answered with its failed result (it stopped the image on an assertion).
+TEST_F(HostileCamera, AnSpmiAccessToABusThatDoesNotExistIsAnsweredWithItsFailure) {
+  for (const uint16_t bus : {3, 0xFFFF}) {
+    SCOPED_TRACE("bus " + std::to_string(bus));
+    SpmiAccessCommand spmi{};
+    spmi.bus = bus;
+    spmi.address_length = 1;
+    spmi.data_length = 1;
+    const auto answer = stream.client().Call(CISP_CMD_SPMI_READ, spmi);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.result, 1u);
+  }
+  ExpectAnswering();
+}
+
 // A system stop deletes the graph's back end; a suspend after it once ended the camera sessions
 // through the frame-history filter the stop had deleted.
 TEST_F(HostileCamera, ASuspendAfterASystemStopIsAnswered) {
