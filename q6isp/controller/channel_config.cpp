@@ -10,6 +10,7 @@
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
+#include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "vrn/core/CLogger.h"
 
@@ -267,12 +268,18 @@ int CDSControllerBase::ControlLoopInit(unsigned long channel, int) {
   q6isp::sCICHwInfo hw{};
   int result = info->captureFilter->HwInfoGet(channel, &hw, false);
   if (result != 0) return result;
+  // The white-balance filter's answer, 0 without one.
+  result = 0;
   if (hw.sensorPresent != 0) {
     q6isp::sCICInfo sensor{};
     result = info->captureFilter->InfoGet(channel, &sensor);
     if (result != 0) return result;
+    if (auto* awb = static_cast<CAWBVelmo*>(info->awbFilter)) {
+      result = awb->SensorClockFreqSet(channel, sensor.mainClock);
+    }
   }
   (void)ConfigABSColorCal(info);
   (void)ConfigDualColorReCalData(info);
-  return GetIdealColorCalData(info);
+  (void)GetIdealColorCalData(info);
+  return result;
 }

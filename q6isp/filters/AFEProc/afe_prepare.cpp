@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
 #include "q6isp/filters/AFEProc/CAFEProc.h"
+#include "q6isp/filters/AFEProc/afe_gain.h"
 #include "q6isp/filters/AFEProc/afe_gravity.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/service/LensService/CLensService.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr uint64_t kTicksPerSecond = 960, kTickScale = 30;
 constexpr uint64_t kMicroseconds = 1'000'000;
 constexpr uint32_t kDefaultNoise[3] = {0x40000, 0x20000, 0x2000};
-constexpr uint16_t kUnitGain = 0x100, kUnitColourGain = 0x1000, kUnitDigitalGain = 0x1000;
+constexpr uint16_t kUnitGain = 0x100, kUnitColourGain = 0x1000;
 /// Geometry words of the settings' header: width bits 0-13, height bits 16-28.
 constexpr base::Field kHeight{.shift = 16, .width = 13};
 constexpr base::Field kWidth{.shift = 0, .width = 14};
@@ -44,7 +45,7 @@ struct AEGains {
   uint16_t first;
   uint16_t second;
   uint16_t third;
-  uint32_t factor;  ///< 8.8; the record carries none of its own, so 1.0.
+  uint32_t factor;  ///< 8.8: the frame's gain factor.
 };
 
 AEGains GainsOf(const q6isp::sMetaData& record) {
@@ -53,7 +54,7 @@ AEGains GainsOf(const q6isp::sMetaData& record) {
           .first = ae.analogGain,
           .second = ae.digitalGain,
           .third = ae.intermediateGain,
-          .factor = kUnitGain};
+          .factor = record.ltm.exposureGainF};
 }
 
 int16_t Clamp16(int32_t value) {
@@ -144,8 +145,7 @@ void CAFEProc::SetParams(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   // 1.
   const uint8_t firstPixel =
       static_cast<uint8_t>(q6isp::stream_word::kFirstPixel.in(record.head.streamWord));
-  // The record carries no range-expansion gain: the digital gain is unity.
-  const uint16_t digitalGain = kUnitDigitalGain;
+  const uint16_t digitalGain = afe_gain::DigitalGainOf(record.history.rangeExpansionGain);
   settings->GenDefault(firstPixel, info.width, info.height, 0, 0, record.head.imageRegion.width,
                        record.head.imageRegion.height, record.head.blackLevel, digitalGain);
   // 2.
@@ -229,8 +229,7 @@ void CAFEProc::FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   input.noiseScale = noise[2];
   input.gainFactor1 = OrUnit(gains.first, kUnitGain);
   input.gainFactor2 = OrUnit(gains.second, kUnitGain);
-  input.gainFactor3 =
-      gains.third != 0 && gains.factor != 0 ? gains.third * gains.factor >> 8 : kUnitGain;
+  input.gainFactor3 = afe_gain::ThirdGainOf(gains.third, gains.factor);
   input.blackLevel = record.head.blackLevel;
   LensInputs(record, angle, gravityValid, input);
   const auto& wb = record.head.colourGains;

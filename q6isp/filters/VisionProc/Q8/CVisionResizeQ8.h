@@ -10,6 +10,7 @@
 
 #include "q6isp/IspEngine/isp_engine_types.h"
 #include "q6isp/filters/VisionProc/CVisionResize.h"
+#include "q6isp/filters/VisionProc/Q8/vhdr_params.h"
 #include "q6isp/wire/frame_extra_info.h"
 
 class CBuffer;
@@ -38,30 +39,7 @@ static_assert(sizeof(sVisionResizeQ8FrameDescr) == 64 &&
               offsetof(sVisionResizeQ8FrameDescr, vhdrOutput) == 40 &&
               offsetof(sVisionResizeQ8FrameDescr, firstDmaDone) == 56);
 
-/// The video-HDR vision pipe's parameters.
-struct sVHDRVisPipeParam {
-  static constexpr size_t kCurvePoints = 65, kNoisePoints = 33, kKernel = 25;
-  std::array<uint8_t, 3> lumaCoefficients;
-  uint8_t ygoc8;
-  uint16_t ygocGain;  ///< 4.12.
-  uint32_t ygocOffset;
-  uint32_t ygoc32;
-  std::array<uint16_t, 2> ygoc16;
-  std::array<uint8_t, 2> rvc8;
-  uint16_t rvcWidth;
-  uint16_t rvcHeight;
-  uint8_t rvcRadialScale;
-  std::array<uint16_t, CVisionResize::kRadialGains> rvcRadialGains;
-  float exposureRatio;
-  std::array<std::array<uint16_t, kCurvePoints>, 2> globalCurves;
-  std::array<uint8_t, 4> vnfConfig;
-  uint8_t vnfParam8[2];
-  std::array<uint16_t, 4> vnfParam16;
-  std::array<uint16_t, kNoisePoints> vnfStdTable;
-  std::array<uint16_t, kNoisePoints> vnfDotTable;
-  std::array<uint32_t, kKernel> vnfLumaKernel;
-  uint8_t initialised;
-};
+static_assert(sVHDRVisPipeParam::kRadialGains == CVisionResize::kRadialGains);
 
 class CVisionResizeQ8 : public CVisionResize {
  public:
@@ -142,6 +120,8 @@ class CVisionResizeQ8 : public CVisionResize {
   void FlushCommandQueues();
   void SignalProgrammed(const sVisionResizeQ8FrameDescr& frame) const;
   uint32_t BankOf(const sVisionResizeQ8FrameDescr& frame) const;
+  /// The vision block's input: 10 + (n - 1) for the channel's front-end unit n = 1 to 3, else 9.
+  uint32_t InputSelection() const;
   void RouteToVision(const sVisionResizeQ8FrameDescr& frame, uint32_t bank,
                      uint32_t destination) const;
   void ReleaseRecord(sVisionResizeQ8FrameDescr& frame);
@@ -154,7 +134,6 @@ class CVisionResizeQ8 : public CVisionResize {
   // The video-HDR path (vhdr_vision.cpp).
   void InitVHDRVisPipeParam(const q6isp::sMetaData& meta);
   void GenVHDRVisPipeParam(const q6isp::sMetaData& meta);
-  void ComputeCurves(uint16_t black, bool both);
   void InputProcessVHDRResize(sVisionResizeQ8FrameDescr& frame);
   void ProgramVHDRBank(const sVisionResizeQ8FrameDescr& frame, const q6isp::sMetaData& meta,
                        uint32_t bank, CBuffer& buffer);

@@ -2,9 +2,6 @@
 // images, one a register bank, each through black level and gain, radial vignetting correction, a
 // square-root global curve (the second exposure's scaled by the exposure ratio) and the vision
 // noise filter; both images go out on output 2.
-#include <algorithm>
-#include <cmath>
-
 #include "base/arithmetic.h"
 #include "hal/memory.h"
 #include "q6isp/common/metadata/sMetaData.h"
@@ -19,13 +16,8 @@
 namespace {
 constexpr char kLogSource[] = "CVisionResizeQ8";
 constexpr size_t kVHDRPool = 3, kVHDROutput = 2;
-constexpr uint32_t kCurveMax = 4095, kUnit12 = 4096;
+/// The noise model's luma points: 0, 32, … 1024.
 constexpr uint16_t kNoiseLevelStep = 32;
-constexpr float kStdScale = 0.0625f;
-/// The luma kernel's magnitudes, row by row; each word carries bit 31.
-constexpr std::array<uint32_t, 25> kKernel = {1, 2, 2, 2, 1, 2, 4, 5, 4, 2, 2, 5, 0,
-                                              5, 2, 2, 4, 5, 4, 2, 1, 2, 2, 2, 1};
-constexpr uint32_t kKernelSign = 0x8000'0000;
 constexpr eDMACompandExpandType kNoCompanding = eDMACompandExpandType{0};
 
 /// The 40 bytes after the four buffers of output 2.
@@ -36,98 +28,27 @@ struct sVHDROutput {
   std::byte zero[32];
 };
 static_assert(sizeof(sVHDROutput) == 40);
-
-/// The exposures of the frame and its SIFR readout.
-struct Exposures {
-  uint32_t integrationTime;
-  uint16_t gainA;
-  uint16_t gainB;
-  uint32_t sifrTime;
-  uint16_t sifrGain;
-};
-
-Exposures ExposuresOf(const q6isp::sMetaData& meta) {
-  const q6isp::sAEMetaData ae = q6isp::AERecordOf(meta.exposure);
-  return {ae.exposure, ae.analogGain, ae.digitalGain, ae.sifrExposure, ae.sifrAnalogGain};
-}
-
-/// r = (integration time × gain A) / (SIFR time × SIFR gain), in single precision.
-float RatioOf(const Exposures& e) {
-  const float denominator = static_cast<float>(e.sifrTime) * static_cast<float>(e.sifrGain);
-  return denominator != 0
-             ? static_cast<float>(e.integrationTime) * static_cast<float>(e.gainA) / denominator
-             : 1.0f;
-}
 }  // namespace
 
-void CVisionResizeQ8::ComputeCurves(uint16_t black, bool both) {
-  const float s = 65536.0f / static_cast<float>(65536 - black);
-  for (size_t k = 0; k < sVHDRVisPipeParam::kCurvePoints; ++k) {
-    const float linear = std::clamp(s * (1024.0f * static_cast<float>(k) - black), 0.0f, 65535.0f);
-    const float x = linear / 65536.0f;
-    if (both) vhdr_.globalCurves[0][k] = base::SaturateCast<uint16_t>(std::sqrt(x) * kCurveMax);
-    vhdr_.globalCurves[1][k] = base::SaturateCast<uint16_t>(
-        std::sqrt(std::min(vhdr_.exposureRatio * x, 1.0f)) * kCurveMax);
-  }
-}
-
 void CVisionResizeQ8::InitVHDRVisPipeParam(const q6isp::sMetaData& meta) {
-  const auto black = static_cast<uint16_t>(meta.head.blackLevel.get());
-  vhdr_.lumaCoefficients = {3, 11, 1};
-  vhdr_.ygoc8 = 0;
-  vhdr_.ygocGain = base::SaturateCast<uint16_t>(std::trunc(65535.0 / (65535 - black) * kUnit12));
-  vhdr_.ygocOffset = static_cast<uint32_t>(-static_cast<int32_t>(black)) & 0x1FFFF;
-  vhdr_.ygoc32 = 0;
-  vhdr_.ygoc16 = {0, 65535};
-  vhdr_.rvcRadialScale = radialGainScale;
-  for (size_t i = 0; i < radialGains.size(); ++i) {
-    const uint16_t g = radialGains[i];
-    vhdr_.rvcRadialGains[i] =
-        g == 0 ? kUnit12
-               : base::SaturateCast<uint16_t>(std::min(std::trunc(4096.0 / g * kUnit12), 65535.0));
-  }
-  vhdr_.exposureRatio = RatioOf(ExposuresOf(meta));
-  vhdr_.vnfConfig = {1, 1, 1, 1};
-  vhdr_.vnfParam8[0] = vhdr_.vnfParam8[1] = 0;
-  vhdr_.vnfParam16 = {0, 0, 0, 4095};
-  for (size_t i = 0; i < sVHDRVisPipeParam::kNoisePoints; ++i) {
-    vhdr_.vnfDotTable[i] = static_cast<uint16_t>(8 + (i + 2) / 4);
-  }
-  for (size_t i = 0; i < kKernel.size(); ++i) vhdr_.vnfLumaKernel[i] = kKernel[i] | kKernelSign;
-  ComputeCurves(black, true);
-  vhdr_.initialised = 1;
+  vhdr::Init(vhdr_, meta, radialGainScale, radialGains);
 }
 
 void CVisionResizeQ8::GenVHDRVisPipeParam(const q6isp::sMetaData& meta) {
   // 1.
   if (vhdr_.initialised == 0) InitVHDRVisPipeParam(meta);
-  // 2.
-  vhdr_.rvcWidth = static_cast<uint16_t>(meta.visionInput.width / 4);
-  vhdr_.rvcHeight = static_cast<uint16_t>(meta.visionInput.height / 4);
-  vhdr_.rvc8[0] = meta.visionInput.exposureFlag[0] != 0 ? 127 : 63;
-  vhdr_.rvc8[1] = meta.visionInput.exposureFlag[1] != 0 ? 127 : 63;
-  // 3.
-  const Exposures exposures = ExposuresOf(meta);
-  if (const float ratio = RatioOf(exposures); ratio != vhdr_.exposureRatio) {
-    vhdr_.exposureRatio = ratio;
-    ComputeCurves(static_cast<uint16_t>(meta.head.blackLevel.get()), false);
-  }
+  // 2-3.
+  const vhdr::NoiseQuery q = vhdr::FrameUpdate(vhdr_, meta);
   // 4.
   CNoiseModel* model = CNoiseModel::instance;
   if (model == nullptr) return;
   std::array<uint16_t, sVHDRVisPipeParam::kNoisePoints> levels{};
   for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<uint16_t>(i * kNoiseLevelStep);
   std::array<uint32_t, sVHDRVisPipeParam::kNoisePoints> values{};
-  const bool exposureFlag =
-      meta.visionInput.exposureFlag[0] != 0 || meta.visionInput.exposureFlag[1] != 0;
-  model->GetStdTableByID(meta.visionInput.sensorId, false, false, exposureFlag,
-                         meta.visionInput.hdr != 0, false, exposures.gainA, exposures.gainA,
-                         exposures.gainB, 0, 0, levels.data(), static_cast<uint8_t>(levels.size()),
-                         values.data(), true);
-  for (size_t i = 0; i < values.size(); ++i) {
-    vhdr_.vnfStdTable[i] =
-        base::SaturateCast<uint16_t>(std::trunc(static_cast<float>(values[i]) * kStdScale));
-  }
+  model->GetStdTableByID(q.sensorId, false, false, q.exposureFlag, q.hdr, false, q.noiseModelGain,
+                         q.gainA, q.gainB, q.rangeExpansionGain, q.exposureRatioRequest,
+                         levels.data(), static_cast<uint8_t>(levels.size()), values.data(), true);
+  vhdr::StdTableSet(vhdr_, values);
 }
 
 void CVisionResizeQ8::InputProcessVHDRResize(sVisionResizeQ8FrameDescr& frame) {
@@ -184,7 +105,7 @@ void CVisionResizeQ8::ProgramVHDRBank(const sVisionResizeQ8FrameDescr& frame,
                            .pixelArrangement = static_cast<uint32_t>(word >> 24 & 0xFF),
                            .pixelFormatIndex = static_cast<uint32_t>(word >> 16 & 0xFF),
                            .packType = static_cast<uint32_t>(word >> 32 & 0xF)};
-  (void)stats_->InputConfig(&input, eVisionDrvConfigInSelQ8{9}, uint8_t{0});
+  (void)stats_->InputConfig(&input, InputSelection(), uint8_t{0});
   const vrn::Plane plane = buffer.PlaneGet(0);
   const auto bus = hal::Translate(plane.address);
   resizedOut_->DMAConfig(bus ? bus->value() : 0, plane.stride, 0, 0);

@@ -11,6 +11,7 @@
 #include "q6isp/drivers/FE/Q8/CDMADrvQ8.h"
 #include "q6isp/drivers/FE/Q8/CVisionStatsDrvQ8.h"
 #include "q6isp/filters/VisionProc/Q8/CVisionResizeQ8.h"
+#include "q6isp/filters/VisionProc/Q8/vision_scale.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CLogger.h"
@@ -28,19 +29,8 @@ constexpr uint32_t kUnitSelectionBase = 10, kDefaultSelection = 9;
 constexpr uint32_t kFixedWidth = 1104, kFixedHeights[] = {1315, 1312};
 constexpr uint32_t kFixedSourceWidth = 276, kFixedSourceHeight = 328;
 constexpr uint32_t kFixedStep = 83968, kFixedInverse = 51150;  ///< 1.28125 and 0.78049 in 16.16.
-constexpr uint32_t kWideInput = 4096;
 constexpr eDMACompandExpandType kNoCompanding = eDMACompandExpandType{0};
 constexpr eFEPixelPackType kPackType1 = eFEPixelPackType{1};
-
-/// Decimation level by ratio: 0 above 128, 4 from 64, 3 from 32, 2 from 4, 1 from 2, 0 below.
-uint32_t LevelOf(float ratio) {
-  if (ratio > 128) return 0;
-  if (ratio >= 64) return 4;
-  if (ratio >= 32) return 3;
-  if (ratio >= 4) return 2;
-  if (ratio >= 2) return 1;
-  return 0;
-}
 
 /// The five format fields of the vision input, from the record's format word.
 sVisionDrvIOConfig InputOf(const q6isp::sMetaData& meta, uint32_t width, uint32_t height) {
@@ -93,11 +83,10 @@ void CVisionResizeQ8::RouteToVision(const sVisionResizeQ8FrameDescr& frame, uint
   }
 }
 
-/// The input selection of the channel's front-end processing unit.
-static uint32_t SelectionOf(size_t ch) {
+uint32_t CVisionResizeQ8::InputSelection() const {
   CIspRTResourceManagerQ8* resources = CIspRTResourceManagerQ8::q8Instance;
   const uint32_t unit =
-      resources != nullptr ? resources->GetFEPIndex(static_cast<uint32_t>(ch)) : 0;
+      resources != nullptr ? resources->GetFEPIndex(static_cast<uint32_t>(channel)) : 0;
   return unit >= 1 && unit <= 3 ? kUnitSelectionBase + (unit - 1) : kDefaultSelection;
 }
 
@@ -134,7 +123,7 @@ void CVisionResizeQ8::InputProcessCommon(sVisionResizeQ8FrameDescr& frame) {
     const uint32_t width = meta->visionInput.width;
     const uint32_t height = meta->visionInput.height;
     sVisionDrvIOConfig input = InputOf(*meta, width, height);
-    (void)stats_->InputConfig(&input, SelectionOf(channel), uint8_t{0});
+    (void)stats_->InputConfig(&input, InputSelection(), uint8_t{0});
     // 4.
     if (frame.mainOutput != nullptr) {
       const vrn::Plane plane = frame.mainOutput->PlaneGet(0);
@@ -181,58 +170,27 @@ void CVisionResizeQ8::ProgramFixedMode() {
 }
 
 void CVisionResizeQ8::ProgramScaledMode(uint32_t width, uint32_t height) {
-  uint32_t cropX = static_cast<uint32_t>(inputCrop.x.get());
-  uint32_t cropY = static_cast<uint32_t>(inputCrop.y.get());
-  uint32_t cropW = inputCrop.width;
-  uint32_t cropH = inputCrop.height;
-  float rx =
-      cropW < outputWidth ? 1.0f : static_cast<float>(cropW) / static_cast<float>(outputWidth);
-  const float ry =
-      cropH < outputHeight ? 1.0f : static_cast<float>(cropH) / static_cast<float>(outputHeight);
-  const bool wide = width > kWideInput;
-  if (wide) rx /= 2;
-  uint32_t levelX = LevelOf(rx);
-  uint32_t levelY = LevelOf(ry);
-  if (forcedDecimation != 0) {
-    levelX = std::max<uint32_t>(levelX, 1);
-    levelY = std::max<uint32_t>(levelY, 1);
-  }
-  if (levelX != 0 || levelY != 0) {
-    stats_->PreProcessingConfig(eVisionDrvPreInputPixType{0}, eVisionDrvPreDownSize{1});
-  } else {
-    stats_->PreProcessingConfig(eVisionDrvPreInputPixType{0}, eVisionDrvPreDownSize{0});
-  }
-  uint32_t sx = levelX > 0 ? levelX - 1 : 0;
-  uint32_t sy = levelY > 0 ? levelY - 1 : 0;
-  if (sx == 0 && sy > 0) {
-    if (sy == 1 && (cropH >> levelY) / outputWidth < 4) {
-      sy = 0;
-      --levelY;
-    } else {
-      ++levelX;
-      sx = 1;
-    }
-  }
+  const vision_scale::Plan p = vision_scale::PlanOf(
+      {.cropX = static_cast<uint32_t>(inputCrop.x.get()),
+       .cropY = static_cast<uint32_t>(inputCrop.y.get()),
+       .cropWidth = inputCrop.width,
+       .cropHeight = inputCrop.height,
+       .outputWidth = outputWidth,
+       .outputHeight = outputHeight,
+       .frameWidth = width,
+       .frameHeight = height,
+       .forcedDecimation = forcedDecimation != 0});
+  stats_->PreProcessingConfig(eVisionDrvPreInputPixType{0}, eVisionDrvPreDownSize{p.downSize});
   stats_->PreProcessingLumaCoeffSet(lumaCoefficients[0], lumaCoefficients[1], lumaCoefficients[2]);
-  stats_->PreProcessingSubsampleFactorSet(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), wide);
+  stats_->PreProcessingSubsampleFactorSet(static_cast<uint8_t>(p.subsampleX),
+                                          static_cast<uint8_t>(p.subsampleY), p.wide);
   resizer_->Enable(true);
-  cropX >>= levelX;
-  cropW >>= levelX;
-  cropY >>= levelY;
-  cropH >>= levelY;
-  uint32_t sourceW = width >> levelX;
-  const uint32_t sourceH = height >> levelY;
-  if (wide) {
-    sourceW /= 2;
-    cropX /= 2;
-    cropW /= 2;
-  }
-  resizer_->SetSrcSize(sourceW, static_cast<uint16_t>(sourceH));
-  resizer_->SetupRes(static_cast<float>(cropX), static_cast<float>(cropY),
-                     static_cast<float>(cropW), static_cast<float>(cropH), outputWidth,
-                     outputHeight);
-  resizer_->SetResMode(CVisionResDrvQ8::_eVisionResMode{cropW < outputWidth ? 1u : 0u},
-                       CVisionResDrvQ8::_eVisionResMode{cropH < outputHeight ? 1u : 0u});
+  resizer_->SetSrcSize(p.sourceWidth, static_cast<uint16_t>(p.sourceHeight));
+  resizer_->SetupRes(static_cast<float>(p.cropX), static_cast<float>(p.cropY),
+                     static_cast<float>(p.cropWidth), static_cast<float>(p.cropHeight),
+                     outputWidth, outputHeight);
+  resizer_->SetResMode(CVisionResDrvQ8::_eVisionResMode{p.modeX},
+                       CVisionResDrvQ8::_eVisionResMode{p.modeY});
 }
 
 void CVisionResizeQ8::InputProcessForIR(sVisionResizeQ8FrameDescr& frame,
@@ -242,7 +200,7 @@ void CVisionResizeQ8::InputProcessForIR(sVisionResizeQ8FrameDescr& frame,
   const uint32_t width = meta.head.width;
   const uint32_t height = meta.head.height;
   sVisionDrvIOConfig input = InputOf(meta, width, height);
-  (void)irStats_->InputConfig(&input, SelectionOf(channel), uint8_t{1});
+  (void)irStats_->InputConfig(&input, InputSelection(), uint8_t{1});
   if (frame.irOutput == nullptr) {
     irOut_->Enable(false);
     return;
