@@ -159,7 +159,10 @@ int CDSControllerBase::ChannelReset(unsigned long channel, int configuration) {
   const q6isp::wire::sBTRect whole{0, 0, width, height};
   info->zoom.sensorCrop = info->zoom.frontEndCrop = info->zoom.fesCrop = whole;
   for (auto& crop : info->zoom.besCrop) crop = whole;
-  if (info->captureFilter != nullptr)
+  // A streaming channel keeps the mode its start chose: the capture filter would take the next
+  // frame down the on-the-fly path, which a stream started in another mode never ends, and hold
+  // every later command for ever. The channel's next start sets its mode again.
+  if (info->captureFilter != nullptr && !info->streaming)
     result = info->captureFilter->StreamingModeSet(channel, 2, true);
   if (info->fd.state == 1) result = FDDisable(info);
   if (info->fd.state == 2) {

@@ -12,8 +12,9 @@
 // slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
 // buffers are never sent, stops and starts again at once; without a configuration its raw
-// buffers get no frame; and frames armed without their raw output still reach the statistics
-// pipes.
+// buffers get no frame; frames armed without their raw output still reach the statistics pipes; a
+// suspend after a system stop reads none of the filters it deleted; and an SPMI access names a bus
+// the processor lacks.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -461,6 +462,30 @@ TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPool
   }
   EXPECT_EQ(log().find("Temporal filtering is not started yet!"), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// The processor has SPMI masters 0 to 2: an access to bus 3 or above has no controller, and is
+// answered with its failed result (it stopped the image on an assertion).
+TEST_F(HostileCamera, AnSpmiAccessToABusThatDoesNotExistIsAnsweredWithItsFailure) {
+  for (const uint16_t bus : {3, 0xFFFF}) {
+    SCOPED_TRACE("bus " + std::to_string(bus));
+    SpmiAccessCommand spmi{};
+    spmi.bus = bus;
+    spmi.address_length = 1;
+    spmi.data_length = 1;
+    const auto answer = stream.client().Call(CISP_CMD_SPMI_READ, spmi);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.result, 1u);
+  }
+  ExpectAnswering();
+}
+
+// A system stop deletes the graph's back end; a suspend after it once ended the camera sessions
+// through the frame-history filter the stop had deleted.
+TEST_F(HostileCamera, ASuspendAfterASystemStopIsAnswered) {
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  camera.PowerOffWhenStopped();
 }
 
 // The main job ends raw reprocessing as it stops each channel: one left running is no holding,

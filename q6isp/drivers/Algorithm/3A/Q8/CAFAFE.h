@@ -134,7 +134,7 @@ class CAFAFE : public CObject {
   void ProcessPeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool filterBank, bool adaptive,
                              bool faceTiles, bool blurMetric, const sMetaData* frame,
                              uint16_t startPosition, uint32_t direction, uint32_t speed,
-                             bool designatedScore, bool returnRequest);
+                             bool useDesignatedScore, bool returnRequest);
   void ManualPositionSet(uint32_t requestId, uint16_t position, bool clearAll);
   void ProcessManualPosition(bool allBanks);
   void FollowPositionSet(uint16_t position, bool clearAll);
@@ -267,7 +267,7 @@ class CAFAFE : public CObject {
   void ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool filterBank,
                                    bool adaptive, bool faceTiles, bool blurMetric,
                                    const sMetaData* frame, uint16_t startPosition,
-                                   uint32_t direction, uint32_t speed, bool designatedScore,
+                                   uint32_t direction, uint32_t speed, bool useDesignatedScore,
                                    bool returnRequest);
   int16_t CheckForPeakTrackingLimits(bool filterBank, bool adaptive, bool faceTiles,
                                      bool blurMetric, int16_t next, uint32_t count,

@@ -46,17 +46,17 @@ CAFAFE::PeakTrackingSpeed CAFAFE::SpeedEntry(uint32_t index) const {
 void CAFAFE::ProcessPeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool filterBank,
                                    bool adaptive, bool faceTiles, bool blurMetric,
                                    const sMetaData* frame, uint16_t startPosition,
-                                   uint32_t direction, uint32_t speed, bool designatedScore,
+                                   uint32_t direction, uint32_t speed, bool useDesignatedScore,
                                    bool returnRequest) {
   ProcessSinglePeakTrackingAF(slowDown, slowDownValue, filterBank, adaptive, faceTiles, blurMetric,
-                              frame, startPosition, direction, speed, designatedScore,
+                              frame, startPosition, direction, speed, useDesignatedScore,
                               returnRequest);
 }
 
 void CAFAFE::ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool filterBank,
                                          bool adaptive, bool faceTiles, bool blurMetric,
                                          const sMetaData* frame, uint16_t startPosition,
-                                         uint32_t direction, uint32_t speed, bool designatedScore,
+                                         uint32_t direction, uint32_t speed, bool useDesignatedScore,
                                          bool returnRequest) {
   const bool banks = historyBuffersRequested != 0;
   PeakTrackingFrame f{.slowDown = slowDown,
@@ -75,8 +75,8 @@ void CAFAFE::ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, 
   // Steps 1 and 2: the frame's scores.
   if (f.blur) SetBlurMObjectIdForAf();
   if (peakTrackingState != kPTStart) ++historyCount;
-  ptScore = designatedScore ? designatedScore : weightedScore;
-  const uint64_t* bankSource = designatedScore ? filterDesignatedScore : filterWeightedScore;
+  ptScore = useDesignatedScore ? designatedScore : weightedScore;
+  const uint64_t* bankSource = useDesignatedScore ? filterDesignatedScore : filterWeightedScore;
   std::copy(bankSource, bankSource + kAFFilterBanks, ptBankScore);
   if (f.blur) {
     for (size_t v = 0; v < kAFBlurValues; ++v) ptBlurValues[v] = blurMTileMean[blurMObjectId][v];

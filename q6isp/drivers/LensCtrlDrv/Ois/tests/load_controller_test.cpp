@@ -195,6 +195,38 @@ TEST(COisControllerLoad, SafeStateModeOneStopsAtZeroAndTheRestPosition) {
   EXPECT_NE(controller.getStatusFlags() & COisControllerLoad::kStatusDecayRange, 0u);
 }
 
+TEST(COisControllerLoad, SafeStateOtherModesDecayTheDrive) {
+  // Mode 0: the drive and the estimate's distance from the rest both shrink by the decay a step;
+  // a drive of at most 0.001 ends at 0 with the estimate at rest. Other modes keep the estimate.
+  for (const int32_t mode : {0, 2}) {
+    COisControllerLoad controller("ControllerLoadX", nullptr);
+    controller.setControlParams(IntegralSet(), nullptr);
+    float u = 0;
+    for (int k = 0; k < 50; ++k) u = controller.run(1000, 0);
+    ASSERT_GT(u, 1.0f);
+    const float held = controller.getSafeStatePosEstimate();
+    controller.setSafeStateParams({.decay = 0.5f, .mode = mode, .start = 2000, .rest = 500});
+    float drive = u;
+    float estimate = 2000;
+    for (int k = 0; k < 40; ++k) {
+      const float out = controller.safeState();
+      if (std::fabs(drive) <= 0.001f) {
+        EXPECT_EQ(out, 0.0f) << mode << " step " << k;
+        EXPECT_EQ(controller.getSafeStatePosEstimate(), 500.0f) << mode << " step " << k;
+        drive = 0;
+        estimate = 500;
+        continue;
+      }
+      drive *= 0.5f;
+      if (mode == 0) estimate = k == 0 ? 2000 : 0.5f * (estimate - 500) + 500;
+      EXPECT_FLOAT_EQ(out, drive) << mode << " step " << k;
+      EXPECT_FLOAT_EQ(controller.getSafeStatePosEstimate(), mode == 0 ? estimate : held)
+          << mode << " step " << k;
+    }
+    EXPECT_EQ(drive, 0.0f) << mode;
+  }
+}
+
 /// The board's named sets without observer or feed-forward, in closed loop with the modal plant
 /// their gains were designed for (each mode with its modal gain): both methods reach a 10 µm
 /// target.

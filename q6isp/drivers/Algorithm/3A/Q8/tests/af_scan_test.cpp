@@ -355,6 +355,41 @@ TEST(AFScanSetUp, ScanContinuingFromTheJitter) {
   }
 }
 
+TEST(AFScanSetUp, AScanContinuingFromTheJitterRecordsEachPositionOnce) {
+  // From 60 with the peak at 142 the jitter (60, 72, 84) rises and becomes the scan's first three
+  // steps: the history lists every position the lens was measured at once, in step order.
+  ScanLoop loop(142);
+  Engine& e = loop.engine();
+  e.AllocateAFHistoryBuffers(1);
+  sMetaData& frame = loop.frame();
+  frame.focusScan.frameDuration = 8533;
+  frame.focusScan.stepSize[0] = 8;
+  frame.focusScan.stepSize[1] = 12;
+  frame.focusScan.stepSize[2] = 24;
+  frame.focusScan.focusScale = 1.0f;
+  frame.focusScan.countValue = 10;
+  frame.focusScan.stepValue = 12;
+  loop.SetLens(60);
+  e.SetInitialPosition(60);
+  e.SingleAF(false, true, true, true);
+  std::vector<uint16_t> measured;
+  for (int frames = 0; frames < 120 && e.oneShotState != 0; ++frames) {
+    const bool scanning = e.oneShotState == 1 || e.oneShotState == 5;
+    if (scanning && (measured.empty() || measured.back() != loop.lens())) {
+      measured.push_back(loop.lens());
+    }
+    loop.AdaptiveFrame();
+  }
+  ASSERT_GE(measured.size(), 5u);
+  EXPECT_EQ(std::vector<uint16_t>(measured.begin(), measured.begin() + 3),
+            (std::vector<uint16_t>{60, 72, 84}));
+  uint32_t count = 0;
+  uint16_t positions[256];
+  auto history = std::make_unique<wire::sCIspAFScoreHistory>();
+  e.ScanHistoryGet(&count, positions, history.get());
+  EXPECT_EQ(std::vector<uint16_t>(positions, positions + count), measured);
+}
+
 TEST(AFScanSetUp, TileSetsStayInTheirStepRecords) {
   // The statistics may count 64 tiles in a set; a step's record holds 16 of each.
   StatsBlock s;

@@ -57,8 +57,10 @@ TEST(AFPeakTracking, SpeedIndexBeyondTheTableUsesTheOverride) {
   EXPECT_EQ(e.peakTrackingState, uint32_t{kPTProbe});
 }
 
-TEST(AFPeakTracking, ClimbsToThePeakAndSettles) {
-  ScanLoop loop(150);
+/// Peak tracking from lens 100 with every speed {8, 16}, a frame at a time until it ends (at most
+/// `frames`); `expose` sets the frame's filter sums at the lens.
+template <typename Expose>
+void TrackToTheEnd(ScanLoop& loop, bool designated, int frames, Expose expose) {
   Engine& e = loop.engine();
   wire::sFocusPeakTrackingSpeedTable table{};
   for (auto& entry : table.entry) entry = {8, 16};
@@ -66,18 +68,48 @@ TEST(AFPeakTracking, ClimbsToThePeakAndSettles) {
   loop.SetLens(100);
   e.PeakTrackingAFStart(kAFPeakTrackingContrast, false);
   sAFMetaData m{};
-  for (int frame = 0; frame < 60 && e.IsPeakTrackingFocusInProcess(); ++frame) {
-    loop.Expose();
+  for (int frame = 0; frame < frames && e.IsPeakTrackingFocusInProcess(); ++frame) {
+    expose();
     e.SetStats(&loop.stats().Header(), nullptr);
     e.ComputeWeightedAFScore(nullptr, &loop.frame(), false, nullptr, false, false);
-    e.ProcessPeakTrackingAF(false, 0, false, false, false, false, &loop.frame(), 100, 0, 3, false,
-                            false);
+    e.ProcessPeakTrackingAF(false, 0, false, false, false, false, &loop.frame(), 100, 0, 3,
+                            designated, false);
     e.GetPeakTrackingMetaData(&m, nullptr);
     loop.SetLens(m.position);
   }
+  e.SetPeakTrackingSpeedTable(nullptr);
+}
+
+TEST(AFPeakTracking, ClimbsToThePeakAndSettles) {
+  ScanLoop loop(150);
+  Engine& e = loop.engine();
+  TrackToTheEnd(loop, false, 60, [&] { loop.Expose(); });
   EXPECT_FALSE(e.IsPeakTrackingFocusInProcess());
   EXPECT_NEAR(e.BestScanPos(), 150, 4);
   EXPECT_EQ(e.referencePosition, e.BestScanPos());
+}
+
+TEST(AFPeakTracking, TheDesignatedWindowLeadsWhenAsked) {
+  // The other windows peak at 150, the designated window 5 at 190: asked to, tracking climbs to
+  // the designated window's peak and keeps that window's score as its reference.
+  for (const bool designated : {false, true}) {
+    ScanLoop loop(150);
+    Engine& e = loop.engine();
+    loop.stats().Header().floatingAFWindowIndex = 5;
+    double windowFiveContrast = 0;
+    TrackToTheEnd(loop, designated, 80, [&] {
+      loop.Expose();
+      const auto sum = static_cast<uint64_t>(1e9 * Sharpness(loop.lens(), 190) *
+                                             ScanLoop::kQuarterArea / double(1u << 21));
+      loop.stats().Window(5).filterSum[6] = sum;
+      loop.stats().Window(5).filterSum[7] = sum;
+      windowFiveContrast = 2e9 * Sharpness(loop.lens(), 190);  // Filters 6 and 7.
+    });
+    EXPECT_FALSE(e.IsPeakTrackingFocusInProcess()) << designated;
+    EXPECT_NEAR(e.BestScanPos(), designated ? 190 : 150, 4) << designated;
+    EXPECT_EQ(e.referencePosition, e.BestScanPos()) << designated;
+    if (designated) EXPECT_NEAR(double(e.referenceScore), windowFiveContrast, 1e4);
+  }
 }
 
 TEST(AFPeakTracking, ZeroStepDivisorProbesInPlaceAndGivesUpAfterNineRounds) {
