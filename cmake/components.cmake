@@ -113,8 +113,10 @@ function(rig_run image)
     add_test(NAME run_${image}.native COMMAND run_${image} --output ${CMAKE_BINARY_DIR}/run/native)
     add_test(NAME run_${image}.arm64
              COMMAND run_${image} --arm64 --output ${CMAKE_BINARY_DIR}/run/arm64)
-    # `./dev test --seeds` runs what carries this label once a seed.
+    # `./dev test --seeds` runs what carries this label once a seed. The emulated core takes the
+    # camera's rows some 300 s alone and near the preset's 600 s beside a full parallel suite.
     set_tests_properties(run_${image}.native run_${image}.arm64 PROPERTIES LABELS seeded)
+    set_tests_properties(run_${image}.arm64 PROPERTIES TIMEOUT ${FW_ARM64_TEST_TIMEOUT})
   endif()
 endfunction()
 
@@ -146,6 +148,10 @@ function(fw_test name)
   endif()
 endfunction()
 
+# How long CTest lets a test on the emulated core run: the longest scenarios (a hundred suspends,
+# the camera's rows) take 300-450 s there beside a full parallel suite, near the preset's 600 s.
+set(FW_ARM64_TEST_TIMEOUT 1200)
+
 # Tests that boot IMAGES on the rig. CTest runs each on both cores, but for those whose name
 # contains `NativeOnly` or `Arm64Only`.
 function(fw_scenario name)
@@ -158,7 +164,7 @@ function(fw_scenario name)
     gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_SUFFIX .arm64 TEST_FILTER "-*NativeOnly*"
                          EXTRA_ARGS --arm64
                          DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES LABELS seeded)
+                         PROPERTIES LABELS seeded TIMEOUT ${FW_ARM64_TEST_TIMEOUT})
   endif()
 endfunction()
 
