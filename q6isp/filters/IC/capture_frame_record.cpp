@@ -10,6 +10,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_flash.h"
+#include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 
@@ -76,7 +77,9 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
 
 sFrameRefresh CImageCaptureQ3::FrameRefreshGather() const {
   sFrameRefresh in;
-  in.decimationFactor = 1.0f;
+  if (const CPipelineDecimationService* service = CPipelineDecimationService::instance) {
+    in.decimationRate = service->ActiveRate();
+  }
   in.firstFrames = frame_.firstFrames > 0 ? 1 : 0;
   in.streamWord = capture_.streamWord;
   in.pipelineWord = capture_.pipelineWord;

@@ -241,7 +241,8 @@ struct sFrameFocusValues {
 
 /// What every record gets, defaults or copy.
 struct sFrameRefresh {
-  float decimationFactor = 1.0f;
+  /// The pipeline-decimation service's rate of its active row; none without the service.
+  std::optional<float> decimationRate;
   uint8_t firstFrames = 0;
   uint64_t streamWord = 0;
   uint64_t pipelineWord = 0;
@@ -256,6 +257,10 @@ struct sFrameRefresh {
   uint32_t statisticsModeSetting = 1;
   wire::sBTRect cameraControlROI{};
 };
+
+/// The pipeline-decimation factor of a record: the service's rate × 256 / the record's frame rate
+/// (8.8), not below 1.0; 1.0 without the service or without a frame rate.
+float PipelineDecimationFactor(std::optional<float> serviceRate, uint16_t frameRate);
 
 /// The per-record refresh, in its order.
 void FrameRecordRefresh(sMetaData& record, const sFrameRefresh& refresh);
