@@ -56,9 +56,8 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   in.lowestFrameRate = config->minFrameRate;
   in.hdrRatio = static_cast<uint16_t>(sensor_->HdrRatioGet());
   in.hdrConfiguration = static_cast<uint8_t>(sensor_->IsHDRConfiguration(capture_.configIndex));
-  const uint32_t mode =
-      SensorConfigMode(config->hBinning, config->vBinning, 1, in.hdrConfiguration != 0, false);
-  if (sensorModes_ != nullptr) {
+  const size_t mode = SensorModeOf(static_cast<uint32_t>(capture_.configIndex));
+  if (sensorModes_ != nullptr && mode < kSensorModeCount) {
     const uint32_t iso = sensorModes_[mode].iso[0];
     in.isoBase = iso != 0 ? iso : sensorModes_[0].iso[0];
   }
