@@ -287,6 +287,7 @@ void FrameRecordDefaultsFill(sMetaData& record, const sFrameDefaults& defaults) 
   record.head.valid = 1;
   record.head.flashMark = 1;
   record.head.cameraPosition = defaults.cameraPosition;
+  record.head.frameRate = defaults.frameRate;
   for (auto& gain : record.head.lensShadingGain) gain = kLensShadingUnity;
   FlashStateSet(record, FlashStateDefaults());
   ExposureDefaults(record, defaults);

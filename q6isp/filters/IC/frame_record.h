@@ -210,6 +210,8 @@ struct sFrameDefaults {
   uint32_t lineLength = 0;         ///< Clocks a line.
   uint32_t minFrameLength = 0;     ///< Lines.
   uint16_t lowestFrameRate = 0;    ///< 8.8.
+  /// 8.8: the filter's frame-rate override, else the configuration's maximum; 0 without a sensor.
+  uint16_t frameRate = 0;
   uint16_t hdrRatio = 0x800;
   uint16_t isoBase = 0;
   uint32_t focusPosition = 0;  ///< The actuator's current position; 0 without one.

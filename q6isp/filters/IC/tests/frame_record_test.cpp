@@ -164,6 +164,18 @@ TEST(FrameRecord, EveryRecordTakesTheDecimationServicesRateOverItsFrameRate) {
   }
 }
 
+// A stream's first record is built with the configuration's rate, so its factor is taken against
+// that rate, not against 0: 120 × 256 / 15,344.
+TEST(FrameRecord, TheFirstRecordsDecimationFactorUsesTheConfigurationsRate) {
+  auto record = Record();
+  sFrameDefaults in = Imx354Mode4();
+  in.frameRate = 15'344;
+  FrameRecordDefaultsFill(*record, in);
+  FrameRecordRefresh(*record, {.decimationRate = 120.0f});
+  EXPECT_EQ(record->head.frameRate.get(), 15'344);
+  EXPECT_FLOAT_EQ(record->head.decimationFactor.get(), 120.0f * 256 / 15'344);
+}
+
 TEST(FrameRecord, BlackLevelOnTheSixteenBitScaleAndItsGain) {
   const sFrameSensor ten_bit{.present = true, .blackLevel = 64, .bitsPerPixel = 10};
   EXPECT_EQ(BlackLevel16(ten_bit), 4096);
