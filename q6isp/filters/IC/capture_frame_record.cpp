@@ -43,8 +43,8 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   const sFirstFrameSettings::Kept& kept = capture_.firstFrame.kept;
   in.strobeFlag = kept.exposure != 0 && kept.strobeType != 0 && kept.strobeType != 3;
   if (sensor_ == nullptr || config == nullptr) return in;
-  in.frameRate = static_cast<uint16_t>(
-      capture_.frameRateOverride != 0 ? capture_.frameRateOverride : config->maxFrameRate);
+  in.frameRate = static_cast<uint16_t>(capture_.frameRateOverride != 0 ? capture_.frameRateOverride
+                                                                       : config->maxFrameRate);
   in.sensor = {.present = true,
                .blackLevel = config->blackLevel,
                .bitsPerPixel = BitsPerPixel(config->pixelFormat),
