@@ -10,6 +10,7 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
@@ -48,7 +49,21 @@ constexpr size_t kLensShadingCropCheck = offsetof(q6isp::wire::sLensShadingMeta,
 constexpr size_t kLensShadingAwbOffset = offsetof(q6isp::wire::sLensShadingMeta, colourPointX);
 constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the stream-debug word: split-readout prints.
 constexpr os::Timeout kStatisticsWait = 10;  ///< Kernel ticks.
+/// The lens-shading feedback's stage in the pipeline-decimation service.
+constexpr uint16_t kLensShadingStage = 20;
 constexpr os::Timeout kFrontEndWait = 3;
+
+/// Whether the decimation service lets the lens-shading feedback run on this frame; it always runs
+/// without the service.
+bool LensShadingDue(const q6isp::sMetaData& record) {
+  CPipelineDecimationService* const service = CPipelineDecimationService::instance;
+  if (service == nullptr) return true;
+  float mean = 0;
+  int32_t slot = -1;
+  int32_t row = -1;
+  return service->IsSlotReadyToRun(kLensShadingStage, 0, record.head.frameNumber.get(), mean, slot,
+                                   record.head.decimationFactor.get(), row);
+}
 
 }  // namespace
 
@@ -306,7 +321,7 @@ void CImageCaptureQ3::LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& r
   CBuffer* slots[2] = {metadata, table};
   const bool stageDefault =
       FlashStateOf(record).stageWord[2].get() == sFlashStateBlock::kStageDefault;
-  if (held_.lensShadingTwice && stageDefault) {
+  if (LensShadingDue(record) && held_.lensShadingTwice && stageDefault) {
     held_.lensShadingTwice = false;
     ReleaseHeld(held_.previousLensShading);
     held_.previousLensShading = table;

@@ -10,6 +10,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_flash.h"
+#include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 
@@ -42,6 +43,8 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   const sFirstFrameSettings::Kept& kept = capture_.firstFrame.kept;
   in.strobeFlag = kept.exposure != 0 && kept.strobeType != 0 && kept.strobeType != 3;
   if (sensor_ == nullptr || config == nullptr) return in;
+  in.frameRate = static_cast<uint16_t>(capture_.frameRateOverride != 0 ? capture_.frameRateOverride
+                                                                       : config->maxFrameRate);
   in.sensor = {.present = true,
                .blackLevel = config->blackLevel,
                .bitsPerPixel = BitsPerPixel(config->pixelFormat),
@@ -55,9 +58,8 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   in.lowestFrameRate = config->minFrameRate;
   in.hdrRatio = static_cast<uint16_t>(sensor_->HdrRatioGet());
   in.hdrConfiguration = static_cast<uint8_t>(sensor_->IsHDRConfiguration(capture_.configIndex));
-  const uint32_t mode =
-      SensorConfigMode(config->hBinning, config->vBinning, 1, in.hdrConfiguration != 0, false);
-  if (sensorModes_ != nullptr) {
+  const size_t mode = SensorModeOf(static_cast<uint32_t>(capture_.configIndex));
+  if (sensorModes_ != nullptr && mode < kSensorModeCount) {
     const uint32_t iso = sensorModes_[mode].iso[0];
     in.isoBase = iso != 0 ? iso : sensorModes_[0].iso[0];
   }
@@ -76,7 +78,9 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
 
 sFrameRefresh CImageCaptureQ3::FrameRefreshGather() const {
   sFrameRefresh in;
-  in.decimationFactor = 1.0f;
+  if (const CPipelineDecimationService* service = CPipelineDecimationService::instance) {
+    in.decimationRate = service->ActiveRate();
+  }
   in.firstFrames = frame_.firstFrames > 0 ? 1 : 0;
   in.streamWord = capture_.streamWord;
   in.pipelineWord = capture_.pipelineWord;

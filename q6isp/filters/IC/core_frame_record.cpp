@@ -209,12 +209,8 @@ void CImageCaptureCore::RecordRefresh(sMetaData& record) {
 // rate (8.8), not below 1.0; 1.0 without the service or without a rate.
 float CImageCaptureCore::DecimationRatio(uint16_t frameRate) const {
   const CPipelineDecimationService* service = CPipelineDecimationService::instance;
-  if (service == nullptr || frameRate == 0 || service->rowRate == nullptr ||
-      service->activeRow < 0 || static_cast<uint32_t>(service->activeRow) >= service->numRows) {
-    return 1.0F;
-  }
-  const float ratio = service->rowRate[service->activeRow] * 256.0F / static_cast<float>(frameRate);
-  return ratio < 1.0F ? 1.0F : ratio;
+  return q6isp::capture::PipelineDecimationFactor(
+      service != nullptr ? service->ActiveRate() : std::nullopt, frameRate);
 }
 
 void CImageCaptureCore::MetaBufferRelease() {

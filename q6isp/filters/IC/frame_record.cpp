@@ -287,6 +287,7 @@ void FrameRecordDefaultsFill(sMetaData& record, const sFrameDefaults& defaults) 
   record.head.valid = 1;
   record.head.flashMark = 1;
   record.head.cameraPosition = defaults.cameraPosition;
+  record.head.frameRate = defaults.frameRate;
   for (auto& gain : record.head.lensShadingGain) gain = kLensShadingUnity;
   FlashStateSet(record, FlashStateDefaults());
   ExposureDefaults(record, defaults);
@@ -295,12 +296,18 @@ void FrameRecordDefaultsFill(sMetaData& record, const sFrameDefaults& defaults) 
   WindowAndSensorDefaults(record, defaults);
 }
 
+float PipelineDecimationFactor(std::optional<float> serviceRate, uint16_t frameRate) {
+  if (!serviceRate || frameRate == 0) return 1.0f;
+  const float factor = *serviceRate * 256.0f / static_cast<float>(frameRate);
+  return factor < 1.0f ? 1.0f : factor;
+}
+
 void FrameRecordRefresh(sMetaData& record, const sFrameRefresh& in) {
   sAECaptureBlock block = CaptureExposureOf(record);
   block.compensationGain = kUnityGain;
   CaptureExposureSet(record, block);
   sMetaDataHead& head = record.head;
-  head.decimationFactor = in.decimationFactor;
+  head.decimationFactor = PipelineDecimationFactor(in.decimationRate, head.frameRate.get());
   head.firstFrames = in.firstFrames;
   head.streamWord = in.streamWord;
   head.pipelineWord = in.pipelineWord;

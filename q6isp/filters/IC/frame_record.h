@@ -210,6 +210,8 @@ struct sFrameDefaults {
   uint32_t lineLength = 0;         ///< Clocks a line.
   uint32_t minFrameLength = 0;     ///< Lines.
   uint16_t lowestFrameRate = 0;    ///< 8.8.
+  /// 8.8: the filter's frame-rate override, else the configuration's maximum; 0 without a sensor.
+  uint16_t frameRate = 0;
   uint16_t hdrRatio = 0x800;
   uint16_t isoBase = 0;
   uint32_t focusPosition = 0;  ///< The actuator's current position; 0 without one.
@@ -241,7 +243,8 @@ struct sFrameFocusValues {
 
 /// What every record gets, defaults or copy.
 struct sFrameRefresh {
-  float decimationFactor = 1.0f;
+  /// The pipeline-decimation service's rate of its active row; none without the service.
+  std::optional<float> decimationRate;
   uint8_t firstFrames = 0;
   uint64_t streamWord = 0;
   uint64_t pipelineWord = 0;
@@ -256,6 +259,10 @@ struct sFrameRefresh {
   uint32_t statisticsModeSetting = 1;
   wire::sBTRect cameraControlROI{};
 };
+
+/// The pipeline-decimation factor of a record: the service's rate × 256 / the record's frame rate
+/// (8.8), not below 1.0; 1.0 without the service or without a frame rate.
+float PipelineDecimationFactor(std::optional<float> serviceRate, uint16_t frameRate);
 
 /// The per-record refresh, in its order.
 void FrameRecordRefresh(sMetaData& record, const sFrameRefresh& refresh);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "vrn/core/CObject.h"
 
@@ -56,6 +57,14 @@ class CPipelineDecimationService : public CObject {
   /// a configuration always runs, with a mean interval of -1.
   bool IsSlotReadyToRun(uint16_t stageId, uint8_t subId, uint32_t frame, float& meanInterval,
                         int32_t& slot, float step, int32_t& row);
+
+  /// The rate of the active row; none while no row is active or the rates are not allocated.
+  std::optional<float> ActiveRate() const {
+    if (rowRate == nullptr || activeRow < 0 || static_cast<uint32_t>(activeRow) >= numRows) {
+      return std::nullopt;
+    }
+    return rowRate[activeRow];
+  }
 
   /// The record at (row, slot); both in range.
   sDecimationRecord& Record(uint32_t row, uint32_t slot) { return records[row * numSlots + slot]; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(FrameRecord, StatisticsModeSettingsMapThroughTheTable) {
 
 TEST(FrameRecord, RefreshClearsThePerFrameFieldsAndSetsTheBlackLevelGroups) {
   auto record = Record();
-  sFrameRefresh in{.decimationFactor = 1.5f, .firstFrames = 1, .frameTag = 0x0A000000};
+  sFrameRefresh in{.firstFrames = 1, .frameTag = 0x0A000000};
   in.blackLevelCount = 1;
   in.blackLevel[2][0] = 4096;
   in.cameraControlROI = {0, 0, 1000, 1000};
@@ -128,7 +129,7 @@ TEST(FrameRecord, RefreshClearsThePerFrameFieldsAndSetsTheBlackLevelGroups) {
   for (std::byte b : record->perFrame) ASSERT_EQ(b, std::byte{0});
   EXPECT_EQ(record->sensor.blackLevel[2][3].get(), 4096u);
   EXPECT_EQ(record->sensor.blackLevel[0][0].get(), 0u);
-  EXPECT_EQ(record->head.decimationFactor.get(), 1.5f);
+  EXPECT_EQ(record->head.decimationFactor.get(), 1.0f);
   EXPECT_EQ(record->sensor.frameTag.get(), 0x0A000000u);
   EXPECT_EQ(record->tail.cameraControlROI.width.get(), 1000u);
   EXPECT_EQ(record->tail.eight, 8);
@@ -139,6 +140,40 @@ TEST(FrameRecord, RefreshClearsThePerFrameFieldsAndSetsTheBlackLevelGroups) {
   EXPECT_EQ(record->windows.altCropFlag, 1);
   FrameRecordRefresh(*record, {.streamingMode = 7});
   EXPECT_EQ(record->windows.altCropFlag, 0);
+}
+
+// The factor is the service's rate over the record's own frame rate (8.8), floored at 1.0.
+TEST(FrameRecord, EveryRecordTakesTheDecimationServicesRateOverItsFrameRate) {
+  struct Case {
+    std::optional<float> serviceRate;
+    uint16_t frameRate;
+    float factor;
+  };
+  const Case cases[] = {
+      {std::nullopt, 7680, 1.0f},  // No service.
+      {120.0f, 0, 1.0f},           // No frame rate yet.
+      {120.0f, 7680, 4.0f},        // 120 over 30 frames a second.
+      {50.0f, 15'344, 1.0f},       // Below 1.0 (50 over 59.94).
+      {90.0f, 15'360, 1.5f},       // 90 over 60.
+  };
+  for (const Case& c : cases) {
+    auto record = Record();
+    record->head.frameRate = c.frameRate;
+    FrameRecordRefresh(*record, {.decimationRate = c.serviceRate});
+    EXPECT_EQ(record->head.decimationFactor.get(), c.factor) << c.frameRate;
+  }
+}
+
+// A stream's first record is built with the configuration's rate, so its factor is taken against
+// that rate, not against 0: 120 × 256 / 15,344.
+TEST(FrameRecord, TheFirstRecordsDecimationFactorUsesTheConfigurationsRate) {
+  auto record = Record();
+  sFrameDefaults in = Imx354Mode4();
+  in.frameRate = 15'344;
+  FrameRecordDefaultsFill(*record, in);
+  FrameRecordRefresh(*record, {.decimationRate = 120.0f});
+  EXPECT_EQ(record->head.frameRate.get(), 15'344);
+  EXPECT_FLOAT_EQ(record->head.decimationFactor.get(), 120.0f * 256 / 15'344);
 }
 
 TEST(FrameRecord, BlackLevelOnTheSixteenBitScaleAndItsGain) {
