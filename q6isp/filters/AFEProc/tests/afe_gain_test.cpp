@@ -32,10 +32,10 @@ TEST(AFEGain, ThirdGainTakesTheFramesGainFactor) {
     uint32_t factor, gain;
   };
   constexpr Case kCases[] = {
-      {0x200, 0x100, 0x200},          // factor 1.0
-      {0x200, 0x180, 0x300},          // 2.0 × 1.5
-      {0x200, 0, 0x100},              // no factor: 1.0, not the third gain alone
-      {0, 0x180, 0x100},              // no third gain
+      {0x200, 0x100, 0x200},               // factor 1.0
+      {0x200, 0x180, 0x300},               // 2.0 × 1.5
+      {0x200, 0, 0x100},                   // no factor: 1.0, not the third gain alone
+      {0, 0x180, 0x100},                   // no third gain
       {0xFFFF, 0xFFFF'FFFF, 0xFFFF'FFFF},  // past 32 bits: saturated
   };
   for (const Case& c : kCases) {

@@ -170,16 +170,16 @@ void CVisionResizeQ8::ProgramFixedMode() {
 }
 
 void CVisionResizeQ8::ProgramScaledMode(uint32_t width, uint32_t height) {
-  const vision_scale::Plan p = vision_scale::PlanOf(
-      {.cropX = static_cast<uint32_t>(inputCrop.x.get()),
-       .cropY = static_cast<uint32_t>(inputCrop.y.get()),
-       .cropWidth = inputCrop.width,
-       .cropHeight = inputCrop.height,
-       .outputWidth = outputWidth,
-       .outputHeight = outputHeight,
-       .frameWidth = width,
-       .frameHeight = height,
-       .forcedDecimation = forcedDecimation != 0});
+  const vision_scale::Plan p =
+      vision_scale::PlanOf({.cropX = static_cast<uint32_t>(inputCrop.x.get()),
+                            .cropY = static_cast<uint32_t>(inputCrop.y.get()),
+                            .cropWidth = inputCrop.width,
+                            .cropHeight = inputCrop.height,
+                            .outputWidth = outputWidth,
+                            .outputHeight = outputHeight,
+                            .frameWidth = width,
+                            .frameHeight = height,
+                            .forcedDecimation = forcedDecimation != 0});
   stats_->PreProcessingConfig(eVisionDrvPreInputPixType{0}, eVisionDrvPreDownSize{p.downSize});
   stats_->PreProcessingLumaCoeffSet(lumaCoefficients[0], lumaCoefficients[1], lumaCoefficients[2]);
   stats_->PreProcessingSubsampleFactorSet(static_cast<uint8_t>(p.subsampleX),
@@ -187,8 +187,8 @@ void CVisionResizeQ8::ProgramScaledMode(uint32_t width, uint32_t height) {
   resizer_->Enable(true);
   resizer_->SetSrcSize(p.sourceWidth, static_cast<uint16_t>(p.sourceHeight));
   resizer_->SetupRes(static_cast<float>(p.cropX), static_cast<float>(p.cropY),
-                     static_cast<float>(p.cropWidth), static_cast<float>(p.cropHeight),
-                     outputWidth, outputHeight);
+                     static_cast<float>(p.cropWidth), static_cast<float>(p.cropHeight), outputWidth,
+                     outputHeight);
   resizer_->SetResMode(CVisionResDrvQ8::_eVisionResMode{p.modeX},
                        CVisionResDrvQ8::_eVisionResMode{p.modeY});
 }

@@ -18,12 +18,12 @@ struct Request {
 /// What the block and its resizer are given.
 struct Plan {
   uint32_t levelX, levelY;
-  uint32_t downSize;              ///< Pre-processing down-size: 1 with decimation, else 0.
+  uint32_t downSize;  ///< Pre-processing down-size: 1 with decimation, else 0.
   uint32_t subsampleX, subsampleY;
-  bool wide;                      ///< A frame wider than 4,096 pixels: the width is halved again.
+  bool wide;  ///< A frame wider than 4,096 pixels: the width is halved again.
   uint32_t sourceWidth, sourceHeight;
   uint32_t cropX, cropY, cropWidth, cropHeight;  ///< The decimated crop.
-  uint32_t modeX, modeY;          ///< 1 where the decimated crop is smaller than the output.
+  uint32_t modeX, modeY;  ///< 1 where the decimated crop is smaller than the output.
 };
 
 /// Decimation level by ratio: 0 above 128, 4 from 64, 3 from 32, 2 from 4, 1 from 2, 0 below.

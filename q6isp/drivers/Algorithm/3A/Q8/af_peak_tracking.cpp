@@ -56,8 +56,8 @@ void CAFAFE::ProcessPeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool f
 void CAFAFE::ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, bool filterBank,
                                          bool adaptive, bool faceTiles, bool blurMetric,
                                          const sMetaData* frame, uint16_t startPosition,
-                                         uint32_t direction, uint32_t speed, bool useDesignatedScore,
-                                         bool returnRequest) {
+                                         uint32_t direction, uint32_t speed,
+                                         bool useDesignatedScore, bool returnRequest) {
   const bool banks = historyBuffersRequested != 0;
   PeakTrackingFrame f{.slowDown = slowDown,
                       .slowDownValue = slowDownValue,

@@ -70,9 +70,9 @@ TEST(VisionScale, LevelBoundaries) {
     float ratio;
     uint32_t level;
   };
-  for (const Level& l : {Level{1.99f, 0}, Level{2.0f, 1}, Level{3.99f, 1}, Level{4.0f, 2},
-                         Level{31.9f, 2}, Level{32.0f, 3}, Level{64.0f, 4}, Level{128.0f, 4},
-                         Level{128.5f, 0}}) {
+  for (const Level& l :
+       {Level{1.99f, 0}, Level{2.0f, 1}, Level{3.99f, 1}, Level{4.0f, 2}, Level{31.9f, 2},
+        Level{32.0f, 3}, Level{64.0f, 4}, Level{128.0f, 4}, Level{128.5f, 0}}) {
     EXPECT_EQ(vision_scale::LevelOf(l.ratio), l.level) << l.ratio;
   }
 }
