@@ -2,6 +2,7 @@
 // the host's frame-rate limits as virtual frame sizes, and the exposure, white-balance and focus
 // switches of a channel.
 #include <algorithm>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CSensorTuningParam.h"
@@ -12,6 +13,7 @@
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/AF/CAFBase.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "q6isp/wire/exposure_commands.h"
 #include "vrn/os/environment.h"
 
 namespace {
@@ -25,12 +27,49 @@ constexpr uint32_t kHalvedTimingConfiguration = 7;
 constexpr uint32_t kFastFrameRate = 30721;
 constexpr uint32_t kFastProperty = 264;
 constexpr uint32_t kFastValue = 14;
+/// The exposure filter's tables: every one but the host's kept table goes back to its built-in
+/// form (source 0) when a configuration is selected.
+constexpr uint32_t kExposureTables = 15;
+/// The boot argument that keeps a context-switching sensor out of context switching.
+constexpr size_t kContextSwitchBootArg = 5;
+/// The sensor that switches context on its own, and the one whose filter is told only once.
+constexpr uint32_t kContextSwitchSensor = 356;
+constexpr uint32_t kSingleContextSensor = 329;
+constexpr uint16_t kNoContextConfiguration = 0xFFFF;
 
 CAEBase* AeOf(const sDSCChannelInfo* info) { return static_cast<CAEBase*>(info->aeFilter); }
 
 CSensorTuningParam* TuningOf(uint32_t channel) {
   CTuningParamService* service = CTuningParamService::instance;
   return service != nullptr ? service->ChannelTuningParams(channel) : nullptr;
+}
+
+/// The exposure filter's tables back to their built-in forms, but for the host's kept type-4
+/// table, which is given again; the filter's last result.
+int ExposureTablesReset(const sDSCChannelInfo& info) {
+  using Table = q6isp::wire::sCIspCmdChAEIntegrationTable;
+  const size_t c = static_cast<size_t>(info.channel);
+  CAEBase* ae = AeOf(&info);
+  for (uint32_t type = 0; type < kExposureTables; ++type) {
+    if (type == Table::kKeptType) continue;
+    (void)ae->ExpGainTableSet(c, static_cast<eCAETableType>(type), 0, nullptr, 0, true);
+  }
+  // The host's type-4 table, kept as its record, is given again as the host gave it.
+  Table kept{};
+  std::memcpy(&kept, info.commands.aeTableType4, sizeof info.commands.aeTableType4);
+  sCAEExpGainEntry entries[Table::kMostEntries]{};
+  uint16_t count = 0;
+  uint8_t flag = 0;
+  if (kept.type == Table::kKeptType) {
+    count = std::min(uint16_t{kept.count}, Table::kMostEntries);
+    flag = kept.flag;
+    for (size_t n = 0; flag == 1 && n < count; ++n) {
+      entries[n].eitNs = kept.entries[n].exposureNs;
+      entries[n].gain = kept.entries[n].gain;
+    }
+  }
+  return ae->ExpGainTableSet(c, static_cast<eCAETableType>(Table::kKeptType), count,
+                             count != 0 ? entries : nullptr, flag, true);
 }
 
 }  // namespace
@@ -73,8 +112,29 @@ int CDSControllerBase::AEConfigure(sDSCChannelInfo* info, int configuration,
   eit.kind = 4;
   int result = ae->EITBoundariesSet(c, eContextSwitchConfiguration{0}, &eit, true);
   result = ae->EITBoundariesUpdate(c, eContextSwitchConfiguration{0}, true);
+  uint32_t bootArgument = 0;
+  if (CEnvironment::instance != nullptr) {
+    (void)CEnvironment::instance->BootArg(kContextSwitchBootArg, &bootArgument);
+  }
+  result = ExposureTablesReset(*info);
   if (info->config.frameRate >= kFastFrameRate) {
     result = ae->PropertyWrite(c, kFastProperty, kFastValue, -1);
+  }
+  const uint32_t sensor = info->config.sensorId;
+  if (config->contextSwitchConfig == kNoContextConfiguration) {
+    result = ae->ContextSwitchConfig(c, eContextSwitchMode{0}, true);
+    info->switches.contextSwitch = 0;
+    if (sensor != kSingleContextSensor) {
+      result = ae->ContextSwitchConfig(c, eContextSwitchMode{0}, true);
+    }
+    return result;
+  }
+  info->switches.contextSwitch =
+      sensor == kContextSwitchSensor && bootArgument == 0 && configuration == 0 ? 1 : 0;
+  result = ae->ContextSwitchConfig(c, static_cast<eContextSwitchMode>(info->switches.contextSwitch),
+                                   true);
+  if (sensor != kSingleContextSensor) {
+    result = ae->ContextSwitchConfig(c, eContextSwitchMode{0}, true);
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
+#include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "vrn/core/CLogger.h"
 
@@ -158,7 +159,10 @@ int CDSControllerBase::ChannelReset(unsigned long channel, int configuration) {
   const q6isp::wire::sBTRect whole{0, 0, width, height};
   info->zoom.sensorCrop = info->zoom.frontEndCrop = info->zoom.fesCrop = whole;
   for (auto& crop : info->zoom.besCrop) crop = whole;
-  if (info->captureFilter != nullptr)
+  // A streaming channel keeps the mode its start chose: the capture filter would take the next
+  // frame down the on-the-fly path, which a stream started in another mode never ends, and hold
+  // every later command for ever. The channel's next start sets its mode again.
+  if (info->captureFilter != nullptr && !info->streaming)
     result = info->captureFilter->StreamingModeSet(channel, 2, true);
   if (info->fd.state == 1) result = FDDisable(info);
   if (info->fd.state == 2) {
@@ -267,12 +271,18 @@ int CDSControllerBase::ControlLoopInit(unsigned long channel, int) {
   q6isp::sCICHwInfo hw{};
   int result = info->captureFilter->HwInfoGet(channel, &hw, false);
   if (result != 0) return result;
+  // The white-balance filter's answer, 0 without one.
+  result = 0;
   if (hw.sensorPresent != 0) {
     q6isp::sCICInfo sensor{};
     result = info->captureFilter->InfoGet(channel, &sensor);
     if (result != 0) return result;
+    if (auto* awb = static_cast<CAWBVelmo*>(info->awbFilter)) {
+      result = awb->SensorClockFreqSet(channel, sensor.mainClock);
+    }
   }
   (void)ConfigABSColorCal(info);
   (void)ConfigDualColorReCalData(info);
-  return GetIdealColorCalData(info);
+  (void)GetIdealColorCalData(info);
+  return result;
 }

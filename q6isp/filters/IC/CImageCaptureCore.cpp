@@ -249,6 +249,7 @@ void CImageCaptureCore::Initialization() {
   ProjectorReset();
   if (StrobeIsProjector()) ProjectorInit();
   if (sensor_ != nullptr && sensor_->TofCapableGet()) TofFrameSeqInit();
+  manualExposureFlag = 0;
   initialised_ = 1;
   sensorBoot_ = eSensorBoot::kNotBooted;
 }

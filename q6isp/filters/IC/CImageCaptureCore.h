@@ -715,7 +715,8 @@ class CImageCaptureCore : public CMultiFilter,
   // The group's synchronisation state of this camera (the wrapper writes it).
   q6isp::ic::sCoreSyncState& SyncStateGet() { return sync_; }
   const q6isp::ic::sCoreSyncState& SyncStateGet() const { return sync_; }
-  /// Property 0x544: the flag the manual exposure-and-gain command passes to the split.
+  /// Property 0x544: the flag the manual exposure-and-gain command passes to the split; cleared
+  /// at initialisation.
   uint8_t manualExposureFlag = 0;
   /// The group's frame rate at capture start (8.8 frames a second; the SIFR readout time).
   void GroupFrameRateSet(uint16_t rate) { groupFrameRate_ = rate; }

@@ -14,6 +14,7 @@
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/exposure_commands.h"
 #include "q6isp/wire/host_metadata.h"
 #include "rig/hosts/vrn/host_memory.h"
 
@@ -303,3 +304,72 @@ TEST_F(ChannelFamilies, WhiteBalanceRowsReachTheWhiteBalanceFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+using Table = sCIspCmdChAEIntegrationTable;
+
+/// A host table of `type` with two entries that no built-in table holds (source 1).
+Table HostTable(uint32_t type) {
+  Table table{};
+  table.type = type;
+  table.count = 2;
+  table.flag = 1;
+  table.entries[0] = {.exposureNs = 1'234'567, .gain = 0x180};
+  table.entries[1] = {.exposureNs = 33'333'333, .gain = 0x400};
+  return table;
+}
+
+}  // namespace
+
+// A selected configuration puts every exposure table back to the filter's built-in one (source 0)
+// but type 4, which the channel keeps as the host sent it and gives again.
+TEST_F(ChannelFamilies, SelectingAConfigurationResetsTheExposureTablesButTheKeptOne) {
+  SetUpChannels();
+  ASSERT_EQ(Value(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0).status, Status::kDone);
+  const auto tableOf = [&](uint32_t type) {
+    Table query{};
+    query.type = type;
+    return Command(CISP_CMD_CH_AE_INTEGRATION_TABLE_GET, 0, query);
+  };
+  for (const uint32_t type : {2u, 4u}) {
+    ASSERT_EQ(Command(CISP_CMD_CH_AE_INTEGRATION_TABLE_SET, 0, HostTable(type)).status,
+              Status::kDone);
+    const auto set = tableOf(type);
+    ASSERT_EQ(set.At<uint8_t>(offsetof(Table, flag)), 1u) << type;
+    ASSERT_EQ(set.At<uint16_t>(offsetof(Table, count)), 2u) << type;
+  }
+
+  ASSERT_EQ(Value(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0).status, Status::kDone);
+  const auto reset = tableOf(2);
+  EXPECT_EQ(reset.status, Status::kDone);
+  EXPECT_EQ(reset.At<uint8_t>(offsetof(Table, flag)), 0u);
+  EXPECT_NE(reset.At<uint64_t>(offsetof(Table, entries)), 1'234'567u);
+  const auto kept = tableOf(4);
+  EXPECT_EQ(kept.At<uint8_t>(offsetof(Table, flag)), 1u);
+  EXPECT_EQ(kept.At<uint16_t>(offsetof(Table, count)), 2u);
+  EXPECT_EQ(kept.At<uint64_t>(offsetof(Table, entries)), 1'234'567u);
+  EXPECT_EQ(kept.At<uint32_t>(offsetof(Table, entries) + 8), 0x180u);
+  EXPECT_EQ(kept.At<uint64_t>(offsetof(Table, entries) + 12), 33'333'333u);
+}
+
+// The exposure filter's context-switch mode from a selection: a configuration without a context
+// word is told 0 (twice but for sensor 329); sensor 356 in configuration 0 switches (1, then 0).
+TEST_F(ChannelFamilies, SelectingAConfigurationSetsTheExposureContextSwitchMode) {
+  SetUpChannels();
+  struct Case {
+    uint32_t sensor, contextWord, configuration;
+    uint64_t calls, first, second, contextSwitch;
+  };
+  const Case cases[] = {
+      {0x343, 0xFFFF, 0, 2, 0, 0, 0}, {329, 0xFFFF, 0, 1, 0, 0, 0}, {356, 2, 0, 2, 1, 0, 1},
+      {356, 2, 1, 2, 0, 0, 0},        {329, 2, 0, 1, 0, 0, 0},      {0x343, 2, 0, 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const uint64_t modes = Step("faaectx", c.sensor, c.contextWord, c.configuration);
+    EXPECT_EQ(modes & 0xFF, c.calls) << c.sensor << " " << c.contextWord << " " << c.configuration;
+    EXPECT_EQ(modes >> 8 & 0xFF, c.first) << c.sensor << " " << c.configuration;
+    EXPECT_EQ(modes >> 16 & 0xFF, c.second) << c.sensor << " " << c.configuration;
+    EXPECT_EQ(modes >> 24 & 0xFF, c.contextSwitch) << c.sensor << " " << c.configuration;
+  }
+}

@@ -8,6 +8,8 @@
 //   faabsent (id)   command id's result on channel 4, which has no capture filter.
 //   fafrl           the frame-rate limits' closed form on channel 5 (0: all steps matched).
 //   fadpc (n, len)  the defect table of a sensor with n defects in a record of len bytes.
+//   faaectx (sensor, context word, configuration)
+//                   the context-switch modes a configuration selection gives the exposure filter.
 //   faexp, faexpat  the same for the exposure rows, with a recording exposure filter too:
 //                   faexpat gives result | commands << 32 | exposure operations << 48.
 #include <algorithm>
@@ -174,6 +176,11 @@ class RecordingExposure final : public CAEBase {
   int ConvergeAndSaveAEParams(size_t channel, bool, bool) override {
     return Take(kConverge, channel);
   }
+  int ContextSwitchConfig(size_t, eContextSwitchMode mode, bool) override {
+    if (contextCount < contextModes.size()) contextModes[contextCount] = mode;
+    ++contextCount;
+    return 0;
+  }
   /// Keeps the frame sizes, which the control parameters then report, as the filter does.
   int VirtualFrameSizeSet(size_t, uint32_t, uint32_t size, uint32_t largest, uint32_t clock,
                           bool) override {
@@ -194,6 +201,8 @@ class RecordingExposure final : public CAEBase {
   size_t count = 0;
   uint32_t frameSize = 0, largestFrameSize = 0, frameClock = 0;
   size_t frameSizeSets = 0;
+  std::array<uint32_t, 4> contextModes{};
+  size_t contextCount = 0;
 
  protected:
   CmdHandler HandlerFor(int) const override { return nullptr; }
@@ -1042,11 +1051,37 @@ uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
   return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
 }
 
+/// The context-switch modes that a configuration selection gives channel 5's exposure filter, for
+/// a sensor and the configuration's context word: count | mode 1 << 8 | mode 2 << 16 | the
+/// channel's context-switch switch << 24.
+uint64_t ContextSwitchModes(uint64_t sensor, uint64_t contextWord, uint64_t configuration) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  static RecordingExposure* ae = new RecordingExposure;
+  ae->contextCount = 0;
+  ae->contextModes = {};
+  info->aeFilter = ae;
+  info->config.frameRate = 7680;
+  info->config.sensorId = static_cast<uint32_t>(sensor);
+  info->switches.contextSwitch = 7;
+  sCICConfigurationGet mode{.frameSizeWords = {24, 3100, 2'232'000}};
+  mode.contextSwitchConfig = static_cast<uint16_t>(contextWord);
+  (void)controller->AEConfigure(info, static_cast<int>(configuration), &mode);
+  const uint64_t answer = ae->contextCount | uint64_t{ae->contextModes[0]} << 8 |
+                          uint64_t{ae->contextModes[1]} << 16 |
+                          uint64_t{info->switches.contextSwitch} << 24;
+  *info = saved;
+  return answer;
+}
+
 constexpr DrvStep kRows[] = {
-    {"faaevfs", &VirtualFrameSizes}, {"farows", &RunRows},
-    {"farowsat", &OutcomeOf},        {"faabsent", &WithoutCaptureFilter},
-    {"faexp", &RunExposureRows},     {"faexpat", &ExposureOutcomeOf},
-    {"fafrl", &FrameRateLimits},     {"fadpc", &DefectTable},
+    {"faaevfs", &VirtualFrameSizes},  {"farows", &RunRows},
+    {"farowsat", &OutcomeOf},         {"faabsent", &WithoutCaptureFilter},
+    {"faexp", &RunExposureRows},      {"faexpat", &ExposureOutcomeOf},
+    {"fafrl", &FrameRateLimits},      {"fadpc", &DefectTable},
+    {"faaectx", &ContextSwitchModes},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -94,9 +95,13 @@ TEST_F(Stabiliser, ATurnFromTheHubShiftsTheLensByItsProjection) {
   // The lens controller projects the prediction of each sample.
   const rig::Attitude from = rig::AttitudeOf(samples[before - 1].packet, true);
   const rig::Attitude to = rig::AttitudeOf(samples.back().packet, true);
-  EXPECT_NEAR(rig::AngleBetween(from, to), kTurnDegrees, 0.01);
+  // The hub measures the turn within 0.01 degree: its gyro's noise, drawn from the seed, reaches
+  // its bias estimate. The lens controller projects the turn as the hub measured it.
+  const double turned = rig::AngleBetween(from, to);
+  EXPECT_NEAR(turned, kTurnDegrees, 0.01);
   const auto [tx, ty] = rig::ProjectedShift(from, to, kFocal);
-  EXPECT_NEAR(tx, -7077, 60) << "trunc(-f tan 0.4 deg) with f = 3,960 um";
+  EXPECT_NEAR(tx, -kFocal * std::tan(turned * std::numbers::pi / 180), 60)
+      << "-f tan(the hub's " << turned << " deg) with f = 3,960 um";
   const auto lens = chip().Position();
   EXPECT_NEAR(lens.x, tx / 256, 1.0);
   EXPECT_NEAR(lens.y, ty / 256, 1.0);

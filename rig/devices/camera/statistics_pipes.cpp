@@ -204,6 +204,13 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
   }
 }
 
+bool StatisticsPipes::TakesInline(uint32_t destinations) {
+  for (const unsigned destination : kPipeDestination) {
+    if ((destinations >> (destination - kFirstDestination) & 1) != 0) return true;
+  }
+  return false;
+}
+
 void StatisticsPipes::TakeInline(uint32_t destinations, unsigned bank, uint32_t width,
                                  uint32_t height, std::span<const uint16_t> samples,
                                  Duration cost) {

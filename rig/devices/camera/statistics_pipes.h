@@ -56,6 +56,8 @@ class StatisticsPipes {
   /// A frame that a sensor interface wrote with a go of `destinations` (its primary 25 bits):
   /// the pipes whose destination it names take it in line, from register bank `bank`, each
   /// finishing after `cost`.
+  /// Whether a go of `destinations` names a pipe, which then takes its frame in line.
+  static bool TakesInline(uint32_t destinations);
   void TakeInline(uint32_t destinations, unsigned bank, uint32_t width, uint32_t height,
                   std::span<const uint16_t> samples, Duration cost);
   /// Runs `frame` through pipe `pipe` from register bank `bank`, finishing after `cost`.

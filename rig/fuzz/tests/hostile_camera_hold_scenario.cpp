@@ -5,7 +5,9 @@
 // reprocessing started by a channel word with upper bits, which once looked up no channel; raw
 // reprocessing started on the streaming channel, after which its stop waited for the ready sensor
 // for ever; and a system stop of a channel that reprocesses no frame, whose tear-down waited for
-// the metadata buffers its capture filter kept. Each is answered, and the image goes on.
+// the metadata buffers its capture filter kept; and configurations selected on the streaming
+// front camera, after which its capture filter held every command. Each is answered, and the
+// image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,4 +93,40 @@ TEST_F(HostileCameraHold, ASystemStopTearsDownAChannelThatReprocessesNoFrame) {
   EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
   EXPECT_EQ(log().find("BackWide CAPTURE_STOP: ic prep task still running!"), std::string::npos);
   EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}
+
+TEST_F(HostileCameraHold, ConfigurationSelectsOnTheStreamingFrontCameraAreAnswered) {
+  // The front camera streams standby frames. A configuration selected on it once set its capture
+  // filter's streaming mode to 2, so that its next frame went down the on-the-fly path, which
+  // that stream never ends: the next select, and every later command that the filter holds,
+  // waited for ever. Its own configuration 0 and two it lacks are answered, as is its stop.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  board.RunFor(100ms);
+  for (const uint32_t configuration : {8u, 136u, 0u, 8u}) {
+    SCOPED_TRACE("configuration " + std::to_string(configuration));
+    const rig::Time sent = board.now();
+    (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front,
+                                  sCIspCmdChValue<uint32_t>{.value = configuration});
+    EXPECT_LE(board.now() - sent, 100ms);
+    board.RunFor(50ms);
+  }
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, TheFrontCameraStopsAndStartsAgainAfterAConfigurationSelectedOnIt) {
+  // One select of its own configuration on the streaming front camera, then a stop (which ends
+  // its standby frame at the frame watchdog), a start and a stop: each is answered.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  board.RunFor(100ms);
+  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front,
+                                sCIspCmdChValue<uint32_t>{.value = 0});
+  board.RunFor(100ms);
+  for (const uint16_t id : {CISP_CMD_CH_STOP, CISP_CMD_CH_START, CISP_CMD_CH_STOP}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone);
+  }
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

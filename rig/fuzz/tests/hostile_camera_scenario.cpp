@@ -11,8 +11,10 @@
 // host metadata it held; a gamma table is answered though no frame reaches the statistics stage; a
 // slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
-// buffers are never sent, stops and starts again at once; and without a configuration its raw
-// buffers get no frame.
+// buffers are never sent, stops and starts again at once; without a configuration its raw
+// buffers get no frame; frames armed without their raw output still reach the statistics pipes; a
+// suspend after a system stop reads none of the filters it deleted; and an SPMI access names a bus
+// the processor lacks.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -437,16 +439,57 @@ TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPool
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
-// The main job ends raw reprocessing as it stops each channel: one left running is no holding.
-// Disabled: channel 0 then starts with its sensor set up, but every frame waits out
-// "CaptureDataSend2Stat zirSemaWait timeout" and none reaches the host, as after the system's stop
-// and start (seeds 1 to 3 of the hostile host).
-TEST_F(HostileCamera, DISABLED_TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
+// The processor has SPMI masters 0 to 2: an access to bus 3 or above has no controller, and is
+// answered with its failed result (it stopped the image on an assertion).
+TEST_F(HostileCamera, AnSpmiAccessToABusThatDoesNotExistIsAnsweredWithItsFailure) {
+  for (const uint16_t bus : {3, 0xFFFF}) {
+    SCOPED_TRACE("bus " + std::to_string(bus));
+    SpmiAccessCommand spmi{};
+    spmi.bus = bus;
+    spmi.address_length = 1;
+    spmi.data_length = 1;
+    const auto answer = stream.client().Call(CISP_CMD_SPMI_READ, spmi);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.result, 1u);
+  }
+  ExpectAnswering();
+}
+
+// A system stop deletes the graph's back end; a suspend after it once ended the camera sessions
+// through the frame-history filter the stop had deleted.
+TEST_F(HostileCamera, ASuspendAfterASystemStopIsAnswered) {
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  camera.PowerOffWhenStopped();
+}
+
+// The main job ends raw reprocessing as it stops each channel: one left running is no holding,
+// and channel 0 then starts again with its sensor set up and streams the model (the stop of
+// raw reprocessing once left its capture line in reprocessing, so the start waited for ever for
+// a streaming start).
+TEST_F(HostileCamera, TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
   const uint32_t wide = CameraClient::ChannelWord(kWide);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
             Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Channel 0 selected in configuration 0 arms its frames without the raw output DMA, their go
+// naming the statistics pipes: each frame streams to them in line all the same, so the
+// statistics stage gets every frame's statistics (board 174's sensor interface once handed the
+// pipes only the frames it wrote to memory, and the stage held each frame, its capture line
+// waiting out every send).
+TEST_F(HostileCamera, FramesArmedWithoutTheirRawOutputStillReachTheStatisticsPipes) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  sCIspCmdChValue32 value{};
+  value.value = 0;
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
+            Status::kDone);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kDone);
+  board.RunFor(300ms);
+  EXPECT_EQ(log().find("BackWide CaptureDataSend2Stat zirSemaWait timeout"), std::string::npos);
 }
 
 }  // namespace

@@ -71,9 +71,15 @@ Attitude AttitudeOf(const link::OISMotionPacket& packet, bool predicted) {
 }
 
 double AngleBetween(const Attitude& a, const Attitude& b) {
-  double dot = 0;
-  for (size_t i = 0; i < a.size(); ++i) dot += a[i] * b[i];
-  return 2 * std::acos(std::min(1.0, std::fabs(dot))) * 180 / std::numbers::pi;
+  // The rotation from a to b, conj(a) * b, as 2 atan2(|v|, |w|): the arc cosine of a dot product
+  // near 1 would lose about 0.003 degree to the packets' single precision at small angles.
+  const auto& [aw, ax, ay, az] = a;
+  const auto& [bw, bx, by, bz] = b;
+  const double w = aw * bw + ax * bx + ay * by + az * bz;
+  const double x = aw * bx - ax * bw - ay * bz + az * by;
+  const double y = aw * by + ax * bz - ay * bw - az * bx;
+  const double z = aw * bz - ax * by + ay * bx - az * bw;
+  return 2 * std::atan2(std::hypot(x, y, z), std::fabs(w)) * 180 / std::numbers::pi;
 }
 
 std::array<double, 2> ProjectedShift(const Attitude& from, const Attitude& to, double focal) {

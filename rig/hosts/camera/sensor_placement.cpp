@@ -84,10 +84,12 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
                                                        placement.sif, [this] { return LinkUp(); });
   // A frame the sensor interface writes also reaches the statistics pipes its go names, as on
   // every board: a pipe mode whose statistics come from the front end (1) gets them.
-  feed_->OnWritten([&camera](const camera::sensors::FrameFeed::Written& frame) {
-    camera.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
-                                   frame.samples, kInlineStatisticsCost);
-  });
+  feed_->OnWritten(
+      [&camera](const camera::sensors::FrameFeed::Written& frame) {
+        camera.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
+                                       frame.samples, kInlineStatisticsCost);
+      },
+      &camera::StatisticsPipes::TakesInline);
 }
 
 PlacedSensor::~PlacedSensor() {

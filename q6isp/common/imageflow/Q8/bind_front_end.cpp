@@ -12,6 +12,10 @@ constexpr size_t kFlowPoolSlots = 28;
 constexpr size_t kFlowOutputPins = 7;
 constexpr size_t kFlowVioPin = 5;
 constexpr size_t kDepthPoolSlots = 12;
+constexpr size_t kDepthInputPins = 6;
+constexpr size_t kDepthOutputPins = 7;
+constexpr size_t kDepthAlgoOutputPins = 2;
+constexpr size_t kFrameHistoryOutputPins = 8;
 constexpr size_t kVisionResizePoolSlots = 4;
 
 /// Detaches, in this order, a multi-channel filter's outputs 0.0 on, its inputs port by port and
@@ -158,14 +162,17 @@ void CImageFlowQ8::UnbindFE(size_t ch) {
   for (size_t slot = 0; slot <= 2; ++slot) (void)hChronel->BindBufferPool(ch, 0, slot, nullptr);
   UnbindMulti(mpAlgoControl, ch, kAlgoOutputPins, kAlgoInputPins, 2, kAlgoPoolSlots);
   UnbindMulti(mpVideoFlow, ch, kFlowOutputPins, 3, 1, kFlowPoolSlots);
-  if (mpStillFlow != nullptr) {
-    UnbindMulti(mpStillFlow, ch, kFlowOutputPins, 3, 1, kFlowPoolSlots);
-    for (size_t pin = 0; pin <= 5; ++pin) (void)hPDEProc->BindInput(ch, 0, pin, nullptr);
-  }
-  (void)hPCEAlgoProc->BindInput(ch, 0, 0, nullptr);
+  if (mpStillFlow != nullptr) UnbindMulti(mpStillFlow, ch, kFlowOutputPins, 3, 1, kFlowPoolSlots);
+  // The depth engine, its algorithm and the frame history serve every channel and outlive this
+  // one, whose tear-down deletes the pipes and pools they were given: all of them go, with or
+  // without a still flow.
+  UnbindMulti(hPDEProc, ch, kDepthOutputPins, kDepthInputPins, 1, kDepthPoolSlots);
+  UnbindMulti(hPCEAlgoProc, ch, kDepthAlgoOutputPins, 1, 1, 0);
   (void)hUserAgent->BindInput(ch, 0, 0, nullptr);
   (void)hUserAgent->BindOutput(ch, 0, 0, nullptr);
-  (void)hChronel->BindOutput(ch, 0, 6, nullptr);
+  for (size_t pin = 0; pin < kFrameHistoryOutputPins; ++pin) {
+    (void)hChronel->BindOutput(ch, 0, pin, nullptr);
+  }
   CVisionResizeQ8* const resize = q8.hVisionRes;
   (void)resize->BindInput(0, nullptr);
   for (size_t slot = 0; slot < kVisionResizePoolSlots; ++slot) {

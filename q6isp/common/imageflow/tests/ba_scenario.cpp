@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,180 @@ TEST_F(BoardConfiguration, TheTimerPoolLendsFourTimers) {
   EXPECT_EQ(timer_word::kAfterForeign.in(word), 0u) << "a foreign timer is not taken back";
   EXPECT_EQ(timer_word::kAfterReturn.in(word), timer_word::kTaken.in(word));
   EXPECT_TRUE(Logged("ISPTimerGet: NULL\n"));
+}
+
+TEST_F(BoardConfiguration, TheHighPerformanceBlocksTakeTheirModeFromSessionHostWordOrStreaming) {
+  Boot();
+  enum Form : uint32_t { kStreamingForm = 0, kDualForm = 1, kPipeForm = 2 };
+  struct Case {
+    Form form;
+    uint32_t channel, streaming, hostWord;
+    bool override, pipe0, pipe1;
+    uint64_t mode;
+  };
+  const auto modeOf = [&](const Case& c) {
+    const uint64_t word = hperf_word::kStreaming.of(c.streaming) |
+                          hperf_word::kOverride.of(c.override) | hperf_word::kForm.of(c.form) |
+                          hperf_word::kPipe0.of(c.pipe0) | hperf_word::kPipe1.of(c.pipe1);
+    return Step("bahperf", c.channel, word, c.hostWord);
+  };
+  // Without a session: host words 7, 11 and 13 to 15 fix the mode (15 the fifth), whatever the
+  // streaming mode; otherwise streaming mode 1 gives 0 on a rear channel (0, 1, 4) and 2 on a
+  // front one, 3 gives 1 and 3, any other 0; the override is 6.
+  const Case unshared[] = {
+      {kStreamingForm, 0, 1, 7, false, false, false, 4},
+      {kStreamingForm, 2, 3, 11, false, false, false, 4},
+      {kStreamingForm, 0, 1, 13, false, false, false, 4},
+      {kStreamingForm, 0, 1, 14, false, false, false, 4},
+      {kStreamingForm, 2, 1, 15, false, false, false, 5},
+      {kStreamingForm, 2, 1, 12, false, false, false, 2},
+      {kStreamingForm, 0, 1, 8, false, false, false, 0},
+      {kStreamingForm, 4, 3, 0, false, false, false, 1},
+      {kStreamingForm, 3, 3, 0, false, false, false, 3},
+      {kStreamingForm, 1, 2, 0, false, false, false, 0},
+      {kStreamingForm, 5, 1, 0, false, false, false, 2},
+      {kStreamingForm, 0, 3, 15, true, false, false, 6},
+      {kDualForm, 2, 3, 0, false, false, false, 3},
+      {kDualForm, 1, 3, 0, false, false, false, 1},
+      {kDualForm, 2, 1, 15, true, false, false, 6},
+      // The pipe flags: both 0, pipe 0 alone 8, pipe 1 alone 7, neither 1.
+      {kPipeForm, 0, 0, 0, false, true, true, 0},
+      {kPipeForm, 0, 0, 0, false, true, false, 8},
+      {kPipeForm, 0, 0, 0, false, false, true, 7},
+      {kPipeForm, 0, 0, 0, false, false, false, 1},
+      {kPipeForm, 0, 0, 0, true, true, false, 6},
+  };
+  for (const Case& c : unshared) {
+    EXPECT_EQ(modeOf(c), c.mode) << "form " << c.form << ", channel " << c.channel << ", streaming "
+                                 << c.streaming << ", host word " << c.hostWord;
+  }
+
+  // A session decides from its units' statistics modes: unit 0 from memory and unit 1 inline
+  // give 7; the dual form still reads the host word and streaming mode.
+  ASSERT_EQ(Session(3, 0x13, 1u << 1, 0, 0), 0u);
+  ASSERT_EQ(AssignmentOf(0).mode, 1u);
+  ASSERT_EQ(AssignmentOf(1).mode, 0u);
+  const Case shared[] = {
+      {kStreamingForm, 2, 1, 0, false, false, false, 7},
+      {kStreamingForm, 0, 3, 15, false, false, false, 7},
+      {kStreamingForm, 0, 3, 15, true, false, false, 6},
+      {kDualForm, 2, 1, 0, false, false, false, 2},
+  };
+  for (const Case& c : shared) {
+    EXPECT_EQ(modeOf(c), c.mode) << "in a session: form " << c.form << ", channel " << c.channel;
+  }
+  EXPECT_EQ(Step("badestry"), 0u);
+  // Both units inline: the default mode.
+  ASSERT_EQ(Session(2, 0x03, 0, 0, 0), 0u);
+  EXPECT_EQ(modeOf({kStreamingForm, 2, 3, 0, false, false, false, 0}), 0u);
+  EXPECT_EQ(Step("badestry"), 0u);
+  EXPECT_EQ(modeOf({kStreamingForm, 2, 3, 0, false, false, false, 3}), 3u) << "static again";
+}
+
+TEST_F(BoardConfiguration, ASharedRailGoesLowOnlyWhenEveryOnHasItsOff) {
+  Boot();
+  // Board GPIO 6 is the ISP's pin 16, a level word of its own.
+  constexpr int kGpio = 6;
+  const uint64_t level = 0x2'2BAE'4000 + 0x4000 + 4 * (16 - 4);
+  const auto high = [&] { return (Read32(level) & 1) != 0; };
+  const auto set = [&](int index, bool on) { SpecialFn(9910, static_cast<uint64_t>(index), on); };
+  debug.Call(vrn::wire::DebugCommand::kDebugLevelSet,
+             vrn::wire::DebugHandleValue{debug.Find(kConfiguratorName)->handle, 20});
+
+  // Unshared, a pin follows every call.
+  set(kGpio, true);
+  set(kGpio, true);
+  EXPECT_TRUE(high());
+  set(kGpio, false);
+  EXPECT_FALSE(high()) << "one OFF after two ONs, without a count";
+
+  ASSERT_EQ(Step("bashare", kGpio), 0u) << "no ON counted yet";
+  set(kGpio, true);
+  EXPECT_TRUE(high()) << "the first ON";
+  SpecialFn(9911, kGpio, 0);
+  EXPECT_TRUE(Logged("gpio(6) = 1\n"));
+  set(kGpio, true);
+  set(kGpio, false);
+  EXPECT_TRUE(high()) << "one of two users still has it on";
+  set(kGpio, false);
+  EXPECT_FALSE(high()) << "every ON has had its OFF";
+  SpecialFn(9918, 0x2018'0322, 0);
+  EXPECT_TRUE(Logged("gpio(06) = 0\n"));
+  EXPECT_TRUE(Logged("gpio(08) = "));
+  EXPECT_FALSE(Logged("gpio(09) = ")) << "nine entries";
+  EXPECT_FALSE(Logged("unbalanced"));
+
+  // An OFF without an ON warns and still drives the pin low; the count stays 0.
+  board.bus().Write32(level, 0x41);
+  ASSERT_TRUE(high());
+  set(kGpio, false);
+  EXPECT_TRUE(Logged("gpio 6 unbalanced ON/OFF"));
+  EXPECT_FALSE(high());
+  set(kGpio, true);
+  EXPECT_TRUE(high()) << "the next ON is a first ON again";
+  set(kGpio, false);
+  EXPECT_FALSE(high());
+
+  // The map's end: index 9 of board 174's nine entries names no GPIO.
+  set(9, true);
+  EXPECT_TRUE(Logged("gpio 9 not exist!"));
+  EXPECT_EQ(Step("bashare", 9), 0u);
+}
+
+TEST_F(BoardConfiguration, TheBoardSupplyDrivesTheFocusMotorSupplyAndListsTheGpios) {
+  Boot();
+  // The expander's buck: 1,440 mV and 7.5 mV steps, a code rounded down.
+  const auto buck = [](double millivolts) {
+    return 1'440.0 + 7.5 * std::floor((millivolts - 1'440.0) / 7.5);
+  };
+  const auto misc = [&](uint32_t source, float value, uint32_t mode, uint32_t channel = 0) {
+    return static_cast<int64_t>(
+        Step("bamisc", source, std::bit_cast<uint32_t>(value), mode | uint64_t{channel} << 32));
+  };
+  // The supply queues its write to the expander: the buck follows soon after.
+  const auto reaches = [&](double millivolts) {
+    return board.TryRunUntil([&] { return camera.expander().millivolts() == millivolts; },
+                             std::chrono::milliseconds(10));
+  };
+  EXPECT_EQ(misc(1, 2'750.0f, 0), 1) << "in millivolts";
+  EXPECT_TRUE(reaches(buck(2'750.0)));
+  EXPECT_EQ(misc(2, 0.0f, 1), 1) << "boosted";
+  EXPECT_TRUE(reaches(buck(2'900.0)));
+  EXPECT_EQ(Step("baadc", 0, 0x10), static_cast<uint64_t>(buck(2'900.0)))
+      << "read back through the expander";
+  EXPECT_EQ(misc(2, 0.0f, 0), 1);
+  EXPECT_TRUE(reaches(buck(2'400.0)));
+  EXPECT_EQ(misc(1, 1'000.0f, 0), 0) << "below the buck's range";
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q: voltage set failed 1000.000000 mV\n"));
+
+  // Board 174 has neither analogue trims nor a bias DAC, nor PMU conversions.
+  EXPECT_EQ(misc(3, 0.0f, 1, 0), 0);
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q MiscOutputSet: 3 not supported\n"));
+  EXPECT_EQ(misc(5, -19'750.0f, 0), 0);
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q MiscOutputSet: 5 not supported\n"));
+  EXPECT_EQ(Step("baadc", 2, 0), 0xFFFFu);
+  EXPECT_TRUE(
+      Logged("PowerSupplyDrvT8Q ManualConversionRead: index 0x2/regOffset 0x0 not supported\n"));
+
+  // A first word of -1 lists every connected GPIO of the board's table, and only that word.
+  EXPECT_EQ(Step("bameas", 0), 0u);
+  EXPECT_FALSE(Logged("T8Q_PP_CAM_VCM_PVDD_WIDE"));
+  EXPECT_EQ(Step("bameas", 0xFFFF'FFFF), 1u);
+  const struct {
+    int index;
+    const char* driver;
+    int pin;
+    const char* name;
+  } rows[] = {{0, "GPIODrvISP", 0, "T8Q_CLK_ISP_TO_WIDE"},
+              {3, "GPIODrvISP", 5, "T8Q_GPIO_ISP_TO_FCAM_SHDN"},
+              {6, "GPIODrvISP", 16, "T8Q_GPIO_ISP_TO_WIDE_ADC_LDO_SEL"},
+              {8, "GPIODrvYiv", 0, "T8Q_PP_CAM_VCM_PVDD_WIDE"}};
+  for (const auto& row : rows) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%02d: {%s.%02d %s}, %42s   ", row.index, row.driver, row.pin,
+                  "alone ", row.name);
+    EXPECT_TRUE(Logged(line)) << line;
+  }
 }
 
 }  // namespace

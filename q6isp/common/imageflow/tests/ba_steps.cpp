@@ -10,6 +10,8 @@
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
+#include "q6isp/common/misc/TunableManager.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/wire/multicam_session.h"
 
@@ -155,7 +157,74 @@ uint64_t FramePathCalls(uint64_t channel, uint64_t, uint64_t) {
   return sum;
 }
 
-constexpr std::array<DrvStep, 16> kRows{{
+/// One set-up of the high-performance blocks under a host configuration word, which is put back
+/// after it; the tunable mode that the manager then holds.
+uint64_t HighPerformanceMode(uint64_t channel, uint64_t word, uint64_t hostWord) {
+  CSystemConfigurator& c = Configurator();
+  const auto ch = static_cast<uint32_t>(channel);
+  const bool override = hperf_word::kOverride.in(word);
+  const auto streaming = static_cast<eImageFlowStreamingMode>(hperf_word::kStreaming.in(word));
+  uint32_t& configured = c.SysConfigGet()->hostWord[2];
+  const uint32_t kept = configured;
+  configured = static_cast<uint32_t>(hostWord);
+  switch (hperf_word::kForm.in(word)) {
+    case 0:
+      c.IspHPerfBlockInit(ch, false, streaming, override);
+      break;
+    case 1:
+      c.IspHPerfBlockInitDual(ch, false, streaming, override);
+      break;
+    default:
+      c.IspHPerfBlockInit(ch, hperf_word::kPipe0.in(word), hperf_word::kPipe1.in(word), override);
+      break;
+  }
+  configured = kept;
+  return TunableManager::GetInstance()->CurrentModeGet();
+}
+
+/// The configurator's GPIO map, which only the board's map functions and the configurator fill.
+struct GpioMapAccess : CSystemConfigurator {
+  static sGPIOConfig& Of(CSystemConfigurator& c) { return c.*(&GpioMapAccess::gpioConfig); }
+};
+
+/// Makes one GPIO index of the board's map reference counted, as the PMU boards' rails are (board
+/// 174 counts none), or with an index past the map none again.
+uint64_t ShareGpio(uint64_t index, uint64_t, uint64_t) {
+  static uint32_t shared[1];
+  sGPIOConfig& map = GpioMapAccess::Of(Configurator());
+  if (index >= map.count) {
+    map.sharedList = nullptr;
+    map.sharedCount = 0;
+    return 0;
+  }
+  shared[0] = static_cast<uint32_t>(index);
+  map.sharedList = shared;
+  map.sharedCount = 1;
+  return map.refCounts != nullptr ? map.refCounts[index] : kBadArgument;
+}
+
+/// The board supply's extra outputs: source, the value's f32 bits, mode | channel << 32.
+uint64_t MiscOutput(uint64_t source, uint64_t value, uint64_t word) {
+  return static_cast<uint64_t>(static_cast<int64_t>(CPowerSupply::instance->MiscOutputSet(
+      static_cast<ePowerOutputSrc>(source), std::bit_cast<float>(static_cast<uint32_t>(value)),
+      static_cast<int>(word & 0xFFFF'FFFF), static_cast<unsigned long>(word >> 32))));
+}
+
+/// The board supply's measurement read with the record's first word.
+uint64_t Measurements(uint64_t selector, uint64_t, uint64_t) {
+  sPowerSupplyMeasurements record{};
+  record.selector = static_cast<uint32_t>(selector);
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(CPowerSupply::instance->MeasurementsReadGet(&record)));
+}
+
+/// The board supply's conversion read (index, source).
+uint64_t Conversion(uint64_t index, uint64_t source, uint64_t) {
+  return CPowerSupply::instance->ManualConversionRead(static_cast<uint16_t>(index),
+                                                      static_cast<uint16_t>(source));
+}
+
+constexpr std::array<DrvStep, 21> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -172,6 +241,11 @@ constexpr std::array<DrvStep, 16> kRows{{
     {"batotvc", Channels},
     {"bartdma", RealTimeDma},
     {"baframe", FramePathCalls},
+    {"bahperf", HighPerformanceMode},
+    {"bashare", ShareGpio},
+    {"bamisc", MiscOutput},
+    {"bameas", Measurements},
+    {"baadc", Conversion},
 }};
 
 }  // namespace

@@ -46,4 +46,15 @@ inline constexpr base::Field kRate{.shift = 0, .width = 32};
 inline constexpr base::Field kDma{.shift = 32, .width = 8};
 }  // namespace rate_word
 
+/// "bahperf" (channel, word, host configuration word): which form of the high-performance
+/// blocks' set-up runs and with what; it answers the tunable mode then loaded.
+namespace hperf_word {
+inline constexpr base::Field kStreaming{.shift = 0, .width = 8};
+inline constexpr base::Bit kOverride{8};
+/// 0 the streaming-mode form, 1 its dual form, 2 the pipe-flag form.
+inline constexpr base::Field kForm{.shift = 9, .width = 2};
+inline constexpr base::Bit kPipe0{11};
+inline constexpr base::Bit kPipe1{12};
+}  // namespace hperf_word
+
 }  // namespace graph_test::board_steps

@@ -167,6 +167,34 @@ TEST_F(VideoFlow, EachPipelineModeProgramsItsOwnDmasForTheFirstJob) {
   }
 }
 
+/// The pyramid's levels hand their lines on through each DMA's frame companion: 224 for the
+/// level-0 copy, then 112, 56 and 28 for levels 0 to 2, with bit 2 the flow id's bit 0.
+TEST_F(VideoFlow, PyramidLevelsTellTheirFrameCompanionsTheLineCount) {
+  constexpr uint64_t kEnable = 1, kThreeLevels = 3u << 16, kLevel0Copy = 1u << 24;
+  constexpr uint64_t kInput = 640 | 480u << 16;
+  constexpr auto kLines = [](uint64_t word) { return word >> 3 & 0x3FFF; };
+  HoldGos(5);
+  SetUpAndStart(flow_pipeline::kRawToYuv, kBackEndScaler, 1);
+  ASSERT_EQ(Step("cfpyr", kEnable | kThreeLevels | kLevel0Copy, kInput), 0u);
+  ASSERT_EQ(Step("cfframe", 0, 0, 0), 1u);
+  ASSERT_EQ(Info(cf_field::kPplInfoQ), 1u) << "the job is in flight";
+  const uint64_t oddFlow = (Info(cf_field::kFlowId) & 1) << 2;
+  struct Level {
+    uint32_t dma;
+    uint64_t lines;
+  };
+  for (const Level& level :
+       {Level{0xC7, 224}, Level{0xCA, 112}, Level{0xCD, 112}, Level{0xD0, 56}, Level{0xD6, 28}}) {
+    const uint64_t answer = Step("cfcmpn", level.dma);
+    ASSERT_NE(answer, kNone) << std::hex << "dma " << level.dma;
+    EXPECT_EQ(kLines(answer), level.lines) << std::hex << "dma " << level.dma;
+    EXPECT_EQ(answer & 0x7, oddFlow) << std::hex << "dma " << level.dma;
+  }
+  CompleteOldest();
+  EXPECT_EQ(Step("cfstop"), 0u);
+  EXPECT_EQ(Step("cfexit"), 0u);
+}
+
 /// Mode 2 takes stream 0 from pool slot 2, which this channel never bound: the frame waits for a
 /// buffer while the raw frame's own pool can still supply more, and nothing runs.
 TEST_F(VideoFlow, ModeTwoWaitsForItsBypassStreamBuffer) {

@@ -280,6 +280,25 @@ uint64_t DmaAddress(uint64_t id, uint64_t, uint64_t) {
   return dma != nullptr ? dma->address : kNone;
 }
 
+/// (id): the first job's logical DMA's first frame-companion word | its length << 32; kNone
+/// without the DMA or its frame companion.
+uint64_t DmaCompanion(uint64_t id, uint64_t, uint64_t) {
+  const CISPLogicalDMAQ8* dma =
+      F() != nullptr ? F()->flow->JobDma(0, static_cast<uint32_t>(id)) : nullptr;
+  if (dma == nullptr || dma->frmCmpn == nullptr) return kNone;
+  return uint64_t{dma->frmCmpn[0]} | uint64_t{dma->length} << 32;
+}
+
+/// (enable, input size): the pyramid configuration of channel 0 (format and pack 0x12).
+uint64_t Pyramid(uint64_t enable, uint64_t size, uint64_t) {
+  if (F() == nullptr) return kNone;
+  const sFlowBasePyramidConfig config{.format = 0x12,
+                                      .pack = 0x12,
+                                      .inputSize = static_cast<uint32_t>(size),
+                                      .enable = static_cast<uint32_t>(enable)};
+  return static_cast<uint32_t>(F()->flow->SetPyramidConfig(config, 0));
+}
+
 uint64_t Stop(uint64_t, uint64_t, uint64_t) {
   return F() != nullptr ? static_cast<uint32_t>(F()->flow->StopFlow(0)) : kNone;
 }
@@ -326,14 +345,14 @@ uint64_t Hog(uint64_t n, uint64_t, uint64_t) {
   return held;
 }
 
-constexpr std::array<DrvStep, 19> kRows{{
-    {"cfsetup", Setup},       {"cfstart", Start},     {"cfframe", Frame},
-    {"cfout0", FrameOut},     {"cflast", LastOutput}, {"cfrawadr", RawAddress},
-    {"cfout1", AlgDataOut},   {"cfinfo", Info},       {"cfword", JobWord},
-    {"cfack", Ack},           {"cfcallbk", Callback}, {"cfdma", Dma},
-    {"cfdmaadr", DmaAddress}, {"cfstop", Stop},       {"cfexit", Exit},
-    {"cfprop", Property},     {"cflevel", Level},     {"cfmpass", MultiPass},
-    {"cfhog", Hog},
+constexpr std::array<DrvStep, 21> kRows{{
+    {"cfsetup", Setup},       {"cfstart", Start},       {"cfframe", Frame},
+    {"cfout0", FrameOut},     {"cflast", LastOutput},   {"cfrawadr", RawAddress},
+    {"cfout1", AlgDataOut},   {"cfinfo", Info},         {"cfword", JobWord},
+    {"cfack", Ack},           {"cfcallbk", Callback},   {"cfdma", Dma},
+    {"cfdmaadr", DmaAddress}, {"cfstop", Stop},         {"cfexit", Exit},
+    {"cfprop", Property},     {"cflevel", Level},       {"cfmpass", MultiPass},
+    {"cfhog", Hog},           {"cfcmpn", DmaCompanion}, {"cfpyr", Pyramid},
 }};
 
 }  // namespace

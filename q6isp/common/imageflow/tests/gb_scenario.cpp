@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "q6isp/common/imageflow/CImageFlow.h"
@@ -194,6 +195,24 @@ TEST_F(GraphRun, ATearDownRemovesTheChannelsObjectsAndKeepsTheGraphs) {
   EXPECT_EQ(Step("gacount"), 0u);
   EXPECT_EQ(Step("gasetup", 0), 0u);
   EXPECT_NE(debug.Find("AFECommonPool"), std::nullopt);
+}
+
+// The depth engine, its algorithm and the frame history serve every channel and outlive each:
+// channel 0 unbound and torn down leaves none of its pins in them. Their pin tables once still
+// named the channel's deleted pipes and pools, which a later stop's timed-out dump read.
+TEST_F(GraphRun, ATornDownChannelLeavesNoPinInTheFiltersEveryChannelShares) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  const char* const shared[] = {"PDE", "PCEAlgoT", "FlowChronel"};
+  for (const char* filter : shared) {
+    EXPECT_NE(debug.Info(filter).find("00)"), std::string::npos) << filter << " is bound";
+  }
+  EXPECT_EQ(Step("gbdown", 0), 0u);
+  for (const char* filter : shared) {
+    const std::string pins = debug.Info(filter);
+    EXPECT_EQ(pins.find("00)"), std::string::npos) << filter << ":\n" << pins;
+  }
 }
 
 // The common raw pools serve every rear channel at the size of their first

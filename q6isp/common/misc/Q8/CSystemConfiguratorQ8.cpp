@@ -99,8 +99,8 @@ CSMBusController* CSystemConfiguratorQ8::SMBInstanceGet(uint32_t bus) {
 }
 
 CSpmiController* CSystemConfiguratorQ8::SpmiInstanceGet(uint32_t bus) {
-  VRN_ASSERT(bus < kSpmiBuses);
-  return spmi[bus];
+  // The host's SPMI commands name the bus: one this processor lacks has no controller.
+  return bus < kSpmiBuses ? spmi[bus] : nullptr;
 }
 
 bool CSystemConfiguratorQ8::IsHWBlockSupported(eISPHWBlock block) {

@@ -70,6 +70,9 @@ int CDSControllerQ8::ProcessBackEndDeInit() {
   genProcInfoPool_ = nullptr;
   aiCam = nullptr;
   const int result = flowQ8_->DeleteProcessBackEnd();
+  // The graph has cleared its references to the filters it deleted; the controller's copies go
+  // with them, so that no later command or suspend reaches a freed filter.
+  BackEndReferencesCopy();
   backEndInitialised_ = false;
   return result;
 }

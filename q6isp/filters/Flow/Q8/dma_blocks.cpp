@@ -3,6 +3,7 @@
 // job's persistent tables, and the destinations registered for the job's source.
 #include <algorithm>
 
+#include "base/bits.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
@@ -50,6 +51,34 @@ constexpr std::array<uint32_t, 5> kLumaLevelDmas = {0xCA, 0xD0, 0xD6, 0xDC, 0xE2
 constexpr std::array<uint32_t, 5> kChromaLevelDmas = {0xCD, 0xD3, 0xD9, 0xDF, 0xE5};
 /// The noise block's register that a temporal-filter reset sets bit 0 of.
 constexpr uint32_t kNoiResetRegister = 0x50164;
+/// The level-0 copy's frame-companion line count.
+constexpr uint32_t kLevel0CopyLines = 224;
+
+/// The first frame-companion word of a pyramid or fusion DMA: its flags and the lines the
+/// companion hands on at a time. The DMA's length stays its plane's.
+namespace frame_companion {
+inline constexpr base::Field kFlags{.shift = 0, .width = 3}, kLines{.shift = 3, .width = 14};
+inline constexpr base::Bit kStepOne{0}, kStepOneSecond{1}, kOddFlow{2};
+inline constexpr q6isp::wire::eCIspMCacheStreamID kStream{1};
+}  // namespace frame_companion
+
+/// Gives the DMA `id` of `manager` its frame-companion line count and flags, the other companion
+/// words as they were, and tags it with the companion's stream.
+void FrameCompanionSet(CISPLogicalDMAManagerQ8* manager, uint32_t id, uint32_t lines,
+                       uint32_t flags) {
+  CISPLogicalDMAQ8* dma = manager != nullptr ? manager->ExistingDma(id) : nullptr;
+  if (dma == nullptr) return;
+  CISPLogicalDMAQ8::_sCmpnDmaParameterFrmCmpn companion{};
+  if (dma->frmCmpn != nullptr)
+    std::copy_n(dma->frmCmpn, std::size(companion.words), companion.words);
+  if (dma->frmCmpnExt != nullptr) {
+    std::copy_n(dma->frmCmpnExt, std::size(companion.extension), companion.extension);
+  }
+  companion.words[0] =
+      frame_companion::kLines.with(frame_companion::kFlags.with(companion.words[0], flags), lines);
+  dma->DMAFrmCmpnConfig(&companion);
+  dma->DMASetStreamId(frame_companion::kStream);
+}
 }  // namespace
 
 void CVideoFlowQ8::PrepareDmaHueMap(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job) {
@@ -302,10 +331,11 @@ void CVideoFlowQ8::PrepareDmaFuseProc(sChannelInfoQ8& channel, sIspPipelineInfoQ
       static_cast<uint32_t>(sFlowBasePyramidConfig::kLevels.in(job.pyramid.enable)), 5);
   for (uint32_t n = 0; n < levels; ++n) {
     const uint32_t base = 0x10A + 8 * n;
-    Program(manager, {.id = base + 0, .buffer = luma, .plane = n, .length = kLevelLines[n]});
-    Program(manager, {.id = base + 3, .buffer = chroma, .plane = n, .length = kLevelLines[n]});
-    Program(manager, {.id = base + 5, .buffer = luma, .plane = n, .length = kLevelLines[n]});
-    Program(manager, {.id = base + 6, .buffer = chroma, .plane = n, .length = kLevelLines[n]});
+    for (const auto& [offset, buffer] :
+         {std::pair{0u, luma}, std::pair{3u, chroma}, std::pair{5u, luma}, std::pair{6u, chroma}}) {
+      Program(manager, {.id = base + offset, .buffer = buffer, .plane = n});
+      FrameCompanionSet(manager, base + offset, kLevelLines[n], 0);
+    }
   }
   Register(job, job.runSources[job.runCount], kFusion[0]);
 }
@@ -529,6 +559,11 @@ void CVideoFlowQ8::PrepareDmaAuxPyrProc(sChannelInfoQ8& channel, sIspPipelineInf
   Register(job, kPyramidSource, D{0x23D});
   // 4.
   const uint32_t levelFormat = job.pyramid.pack == 0x12 || job.pyramid.pack == 0x14 ? 0x16 : 0x17;
+  const bool stepOne = job.msMode == 4 && job.stepId == 1;
+  uint32_t companionFlags = 0;
+  companionFlags = frame_companion::kStepOne.with(companionFlags, stepOne);
+  companionFlags = frame_companion::kStepOneSecond.with(companionFlags, stepOne);
+  companionFlags = frame_companion::kOddFlow.with(companionFlags, (FlowIdGet() & 1) != 0);
   // 5.
   const uint32_t enable = job.pyramid.enable;
   if (sFlowBasePyramidConfig::kLevel0Copy.in(enable) != 0) {
@@ -537,8 +572,8 @@ void CVideoFlowQ8::PrepareDmaAuxPyrProc(sChannelInfoQ8& channel, sIspPipelineInf
                       .buffer = job.out.pyramidCopy,
                       .width = static_cast<uint16_t>(width),
                       .height = static_cast<uint16_t>(height),
-                      .format = levelFormat,
-                      .length = 224});
+                      .format = levelFormat});
+    FrameCompanionSet(manager, 0xC7, kLevel0CopyLines, companionFlags);
   }
   // 6-7.
   job.out.pyramidLuma = TakeBuffer(channel.channel, kPyramidLumaSlot);
@@ -554,18 +589,19 @@ void CVideoFlowQ8::PrepareDmaAuxPyrProc(sChannelInfoQ8& channel, sIspPipelineInf
     h = HalfUp(h);
     const Transfer level{.width = static_cast<uint16_t>(w),
                          .height = static_cast<uint16_t>(h),
-                         .format = levelFormat,
-                         .length = kLevelLines[n]};
+                         .format = levelFormat};
     Transfer luma = level;
     luma.id = kLumaLevelDmas[n];
     luma.buffer = Bit(enable, 4 + 2 * n) ? job.out.pyramidLuma : nullptr;
     luma.plane = n;
     Program(manager, luma);
+    FrameCompanionSet(manager, luma.id, kLevelLines[n], companionFlags);
     Transfer chroma = level;
     chroma.id = kChromaLevelDmas[n];
     chroma.buffer = Bit(enable, 5 + 2 * n) ? job.out.pyramidChroma : nullptr;
     chroma.plane = n;
     Program(manager, chroma);
+    FrameCompanionSet(manager, chroma.id, kLevelLines[n], companionFlags);
   }
   // 8.
   const bool tilePath = (job.tileGdcFlags & 0xFF) != 0 && job.runCount != 0;

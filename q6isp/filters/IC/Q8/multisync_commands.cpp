@@ -116,8 +116,13 @@ int CImageCaptureQ8MultiSyncCams::ConfigurationSet(size_t camera, int kind, size
   if (sensor == nullptr) return result;
   const sCImageSensorConfig* config = sensor->ConfigGet(sensor->CurrentConfigGet());
   if (config != nullptr) group_.GroupFrameRateTake(config->maxFrameRate);
-  if (distMulti_ != nullptr && LensPairOf(camera) != CDistMultiDrv::kNone && config != nullptr) {
-    (void)distMulti_->SetSensorSize(static_cast<uint32_t>(camera), config->width, config->height);
+  if (distMulti_ != nullptr && LensPairOf(camera) != CDistMultiDrv::kNone) {
+    // The lens sees the configuration's image region (half the lines with a second readout).
+    q6isp::wire::sBTRect region{};
+    sensor->ImageDataRegionGet(sensor->CurrentConfigGet(), &region);
+    (void)distMulti_->SetSensorSize(static_cast<uint32_t>(camera),
+                                    static_cast<uint16_t>(region.width.get()),
+                                    static_cast<uint16_t>(region.height.get()));
   }
   return result;
 }

@@ -249,6 +249,8 @@ void CImageCaptureQ8MultiSyncCams::SlaveExposureMatch(size_t clock, size_t s,
   const q6isp::sMetaData* slaveRecord = slave->FrameRecordGet();
   const q6isp::sAEMetaData slaveApplied =
       slaveRecord != nullptr ? q6isp::AERecordOf(slaveRecord->exposure) : q6isp::sAEMetaData{};
+  // The slave reads its frame out whole: the master's split readout is not its own.
+  update.splitPDOn = 0;
   const sSyncExposure m = SyncExposureOf(applied);
   sSyncExposure e = SyncExposureOf(update);
   // Steps 1 to 7 as the pair's matching runs them; the core line's second readout follows.

@@ -101,7 +101,7 @@ struct TofLineTraits {
   bool resetCopiesImages;    ///< Reset copies current/next from last-applied (else zeroes).
   bool agileRuntimeFrames;   ///< Runtime updates get the agile durations.
   bool stateTimeScale;       ///< Scales by the state's time scale (else 50/51 in double).
-  float blankingMs[2];       ///< Minimum blanking of sub-frames 0 and 1 (and rep 0: [1]).
+  double blankingMs[2];      ///< Minimum blanking of sub-frames 0 and 1 (and rep 0: [1]).
   bool logsFrameNumber;      ///< The validation log adds " FNUM=%u".
   bool statePllMultiplier;   ///< Durations use the state's PLL copy (else the sensor's).
   bool laserEnableMask;      ///< Banks can be exposed without the laser.
@@ -114,7 +114,7 @@ inline constexpr TofLineTraits kTofCoreLine{
     .resetCopiesImages = true,
     .agileRuntimeFrames = true,
     .stateTimeScale = true,
-    .blankingMs = {0.33F, 0.4F},
+    .blankingMs = {0.33, 0.4},
     .logsFrameNumber = true,
     .statePllMultiplier = true,
     .laserEnableMask = true,
@@ -126,7 +126,7 @@ inline constexpr TofLineTraits kTofClassicLine{
     .resetCopiesImages = false,
     .agileRuntimeFrames = false,
     .stateTimeScale = false,
-    .blankingMs = {0.33F, 0.33F},
+    .blankingMs = {0.33, 0.33},
     .logsFrameNumber = false,
     .statePllMultiplier = false,
     .laserEnableMask = false,

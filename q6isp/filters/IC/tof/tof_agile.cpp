@@ -254,9 +254,10 @@ void CTofSequencer::TofAgileClockingParamsUpdate() {
     }
     return;
   }
-  // The classic line changes the clock at once.
-  TofFrameSeqUpdateFramesDuration(&agile_);
+  // The classic line changes the clock at once; a new PLL while streaming stops the stream first,
+  // so that the frames are recomputed with the sensor quiet.
   if (!Streaming() || PllOf(agile_) == static_cast<uint16_t>(sensor->TofReservedGet())) {
+    TofFrameSeqUpdateFramesDuration(&agile_);
     if (Streaming() && sensor->SyncModeGet() == kSyncInternalFrame) {
       (void)TofStartInternalFSyncTimer();
     }
@@ -264,6 +265,7 @@ void CTofSequencer::TofAgileClockingParamsUpdate() {
   }
   (void)sensor->StreamingStop();
   host_->DelayMs(1);
+  TofFrameSeqUpdateFramesDuration(&agile_);
   host_->RetrainLinkReceiver();
   sensor->TofPllVtMpySet(PllOf(agile_), true);
   (void)sensor->LpdpLinkTraining();

@@ -181,6 +181,25 @@ TEST(TofValidation, ShortBlankingUsesTheMeanMultiplier) {
             CorrectedTe(1000000, 3.5, 0.4));
 }
 
+TEST(TofValidation, CorrectedTeLeavesExactlyTheMinimumBlanking) {
+  // At M = 48 a tick lasts 40 ns of modulation: 0.4 ms is 10,000 ticks and 0.33 ms 8,250, so the
+  // corrected TE is TP less exactly that (a minimum held in single precision lost one more tick).
+  struct Case {
+    const q6isp::tof::TofLineTraits& line;
+    uint32_t te;
+  };
+  for (const Case& c :
+       {Case{q6isp::tof::kTofCoreLine, 90000}, Case{q6isp::tof::kTofClassicLine, 91750}}) {
+    Rig rig(c.line);
+    const auto frame = Frame(100000, 99000);
+    const auto params = Bank(0);
+    ASSERT_EQ(rig.seq.TofFrameSeqAddFrame(&params, &frame, 0, false), 0U);
+    const auto* node =
+        reinterpret_cast<const q6isp::tof::sCIspTofFrameSeqFrame*>(rig.seq.NewFrames());
+    EXPECT_EQ(node->host.bankConfig.TE.get(), c.te) << c.line.logsFrameNumber;
+  }
+}
+
 TEST(TofValidation, ScaledByTheFrameConfigTimeScale) {
   Rig rig;
   const auto frame = Frame(200000, 100000);

@@ -82,23 +82,32 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   if (!std::exchange(carrying_, false)) return;
   configuration_.Raise(kFrameStartSource + sif_, kFrameEndBit);
   if (arming_) arming_->FrameEnds();
-  if (!armed_ || !dma::kEnable.in(DmaBank().Peek32(Word(sif_, dma::kEnableWord)))) return;
+  if (!armed_) return;
+  if (!dma::kEnable.in(DmaBank().Peek32(Word(sif_, dma::kEnableWord)))) {
+    // Without its output DMA the frame still streams to the destinations of its go.
+    if (on_written_ && arming_ && takes_inline_ && takes_inline_(arming_->frame_destinations())) {
+      Pass(Render(frame, truths_.back().time_code));
+    }
+    return;
+  }
   // The chip's record of the frame has its gains as latched at the latch line.
   truths_.back().frame = frame;
   const std::span<const uint16_t> samples = WriteFrame(frame);
   truths_.back().written = true;
   ++delivered_;
-  if (on_written_ && arming_) {
-    on_written_({.destinations = arming_->frame_destinations(),
-                 .bank = arming_->frame_bank(),
-                 .width = chip_.geometry().width,
-                 .height = chip_.geometry().height,
-                 .samples = samples});
-  }
+  if (on_written_ && arming_) Pass(samples);
   if (arming_) return arming_->FrameWritten();
   // The channel's done bit within source 72 + n, then the sensor interface's data source.
   configuration_.Raise(kFirstDoneSource + sif_, 0x2u << (2 * sif_));
   configuration_.SourceDone(sif_);
+}
+
+void FrameFeed::Pass(std::span<const uint16_t> samples) {
+  on_written_({.destinations = arming_->frame_destinations(),
+               .bank = arming_->frame_bank(),
+               .width = chip_.geometry().width,
+               .height = chip_.geometry().height,
+               .samples = samples});
 }
 
 Storage& FrameFeed::DmaBank() { return banks_.bank(arming_ ? arming_->frame_bank() : 0); }

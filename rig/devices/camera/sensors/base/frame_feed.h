@@ -82,8 +82,9 @@ class FrameFeed final : public FrameSink {
   /// The next `frames` frame starts also raise `bits` (within 0xCE0) on the interface's status.
   void RaiseWithFrames(uint32_t bits, uint64_t frames);
 
-  /// An armed frame in memory, as the destinations of its go also take it in line (the
-  /// statistics pipes): the go's primary destinations, its bank, and the samples as written.
+  /// An armed frame as the destinations of its go take it in line (the statistics pipes, the AFE
+  /// units), whether or not the output DMA writes it to memory: the go's primary destinations,
+  /// its bank, and the samples as the chip sent them.
   struct Written {
     uint32_t destinations;
     unsigned bank;
@@ -94,7 +95,13 @@ class FrameFeed final : public FrameSink {
   using StartedListener = std::function<void(const FrameRecord&)>;
   void OnStarted(StartedListener listener) { on_started_ = std::move(listener); }
   using WrittenListener = std::function<void(const Written&)>;
-  void OnWritten(WrittenListener listener) { on_written_ = std::move(listener); }
+  /// Which go destinations take a frame in line; the frame is rendered for them alone when the
+  /// output DMA does not write it.
+  using InlineDestinations = std::function<bool(uint32_t destinations)>;
+  void OnWritten(WrittenListener listener, InlineDestinations takes_inline = {}) {
+    on_written_ = std::move(listener);
+    takes_inline_ = std::move(takes_inline);
+  }
 
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
@@ -105,6 +112,8 @@ class FrameFeed final : public FrameSink {
     std::vector<uint16_t> samples;
   };
 
+  /// Hands the frame that ends, as its go streamed it, to the written listener.
+  void Pass(std::span<const uint16_t> samples);
   /// The bank whose output DMA channel takes the frame in progress.
   Storage& DmaBank();
   /// Writes the frame and answers its samples, lines of the frame's width.
@@ -129,6 +138,7 @@ class FrameFeed final : public FrameSink {
   uint64_t status_frames_ = 0;
   StartedListener on_started_;
   WrittenListener on_written_;
+  InlineDestinations takes_inline_;
 };
 
 }  // namespace rig::camera::sensors
