@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using namespace q6isp::wire;
 using rig::BufferLender;
 using rig::CameraClient;
+using rig::CameraStream;
 using Kind = rig::FrameHost::Kind;
 
 class HostileCameraHold : public rig::HostileCameraFixture {};
