@@ -14,8 +14,7 @@
 
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
-#include "rig/fuzz/camera_stream.h"
-#include "rig/testing/scenario.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
 
 namespace {
 
@@ -26,22 +25,7 @@ using rig::CameraClient;
 using rig::CameraStream;
 using Kind = rig::FrameHost::Kind;
 
-constexpr uint32_t kWide = CameraStream::kWideChannel;
-
-class HostileCameraHold : public rig::Scenario {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
-
-  const std::string& log() { return camera.host().log().text(); }
-  /// Channel 0's answer to channel command `id` without arguments.
-  Status Wide(uint16_t id) {
-    return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
-  }
-
-  rig::CameraBoard camera{board};
-  CameraStream stream{camera};
-  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
-};
+class HostileCameraHold : public rig::HostileCameraFixture {};
 
 TEST_F(HostileCameraHold, ExposureModeSetsAreAnsweredThoughNoToneMappingFrameComes) {
   // The tone-mapping filter answers the exposure mode's property with its next buffer, and none
@@ -72,9 +56,8 @@ TEST_F(HostileCameraHold, ABufferReturnAfterAPoolReturnGivesTheBuffersBackOnce) 
                                                   sCIspCmdChValue<uint32_t>{.value = number});
     EXPECT_EQ(returned.status, Status::kDone);
     // A buffer lent now waits in the pool for a frame when the buffer return comes.
-    const BufferLender::Buffer lent{
-        .pool = pool, .tag = next_tag_++, .planes = {camera.memory().Allocate(32 * 1024)}};
-    stream.frames().lender().Lend(std::span(&lent, 1));
+    const BufferLender::Buffer lent = Foreign(pool, camera.memory().Allocate(32 * 1024));
+    lender().Lend(std::span(&lent, 1));
     board.RunFor(1ms);
     EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_BUFFER_RETURN, word).status, Status::kDone);
   }
@@ -86,9 +69,7 @@ TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIs
   const uint32_t word = CameraClient::ChannelWord(kWide) | 0x7'0000;
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).length, 0u);
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word).length, 0u);
-  const auto config = stream.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  EXPECT_EQ(config.status, Status::kDone);
-  EXPECT_EQ(config.record.channel_count.get(), 6u);
+  ExpectAnswering();
 }
 
 }  // namespace
