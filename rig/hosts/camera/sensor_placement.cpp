@@ -97,7 +97,11 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
               [unit](const camera::PhaseSite& site) { return camera::AfeUnits::Tag(site, unit); });
         }
       },
-      &camera::StatisticsPipes::TakesInline);
+      [](uint32_t destinations) {
+        return camera::StatisticsPipes::TakesInline(destinations) ||
+               camera::AfeUnits::Routed(destinations, 0) ||
+               camera::AfeUnits::Routed(destinations, 1);
+      });
 }
 
 PlacedSensor::~PlacedSensor() {
