@@ -5,15 +5,17 @@
 // reprocessing started by a channel word with upper bits, which once looked up no channel; raw
 // reprocessing started on the streaming channel, after which its stop waited for the ready sensor
 // for ever; and a system stop of a channel that reprocesses no frame, whose tear-down waited for
-// the metadata buffers its capture filter kept; and configurations selected on the streaming
-// front camera, after which its capture filter held every command. Each is answered, and the
-// image goes on.
+// the metadata buffers its capture filter kept; configurations selected on the streaming front
+// camera, after which its capture filter held every command; and a system stop after
+// configuration 0 streamed, whose tear-down waited for the two metadata buffers the AFE stage
+// held. Each is answered, and the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
 namespace {
@@ -130,4 +132,21 @@ TEST_F(HostileCameraHold, TheFrontCameraStopsAndStartsAgainAfterAConfigurationSe
     EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone);
   }
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ASystemStopTearsDownTheAfeStageOfConfiguration0) {
+  // Configuration 0 routes each frame the AFE stage prepares to its AFE unit. The capture filter
+  // once read a route nothing wrote, so no unit saw a frame, the stage held its two frames and
+  // the system stop's tear-down waited for their metadata buffers for ever.
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide),
+                         sCIspCmdChValue32{.value = 0})
+                .status,
+            Status::kDone);
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  board.RunFor(300ms);
+  EXPECT_EQ(log().find("input dropped, state = "), std::string::npos);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
 }
