@@ -141,16 +141,15 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
   }
   // Under callgrind, counting only while the test turns the count on.
   const bool profiled = words[0].starts_with(kProfiled);
-  std::vector<std::string> toggles;
+  std::vector<std::string> functions;
   if (profiled) {
     for (std::string_view patterns = std::string_view(words[0]).substr(kProfiled.size());
          patterns.size() > 1;) {
       patterns.remove_prefix(1);  // The '=' or ';' before each pattern.
       const size_t end = std::min(patterns.find(';'), patterns.size());
-      toggles.push_back("--toggle-collect=" + std::string(patterns.substr(0, end)));
+      functions.emplace_back(patterns.substr(0, end));
       patterns.remove_prefix(end);
     }
-    if (!toggles.empty()) toggles.insert(toggles.begin(), "--collect-atstart=no");
     words.erase(words.begin());
   }
   const bool tests = IsScenarioProgram(program);
@@ -174,10 +173,8 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
                                "--benchmark_out_format=json"});
   }
   if (profiled) {
-    words.insert(words.begin(), {"valgrind", "--quiet", "--tool=callgrind", "--instr-atstart=no",
-                                 "--compress-strings=no", "--max-stackframe=1000000",
-                                 "--callgrind-out-file=" + profile.string()});
-    words.insert(words.begin() + 4, toggles.begin(), toggles.end());
+    const std::vector<std::string> callgrind = rig::CallgrindCommand(profile.string(), functions);
+    words.insert(words.begin(), callgrind.begin(), callgrind.end());
   }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());

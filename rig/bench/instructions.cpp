@@ -24,20 +24,12 @@ namespace {
 /// `function`: only while inside it, or everything when empty.
 void ProfileCopy(std::string_view benchmark, const std::string& profile,
                  std::string_view function) {
-  std::vector<std::string> words = {
-      "valgrind",
-      "--quiet",
-      "--tool=callgrind",
-      "--instr-atstart=no",
-      "--compress-strings=no",
-      "--max-stackframe=1000000",
-      "--callgrind-out-file=" + profile,
-      std::filesystem::read_symlink("/proc/self/exe"),
-      "--benchmark_filter=^" + std::string(benchmark) + "(/iterations:.*)?$"};
-  if (!function.empty()) {
-    words.insert(words.begin() + 3,
-                 {"--collect-atstart=no", "--toggle-collect=" + std::string(function)});
-  }
+  const std::string functions[] = {std::string(function)};
+  std::vector<std::string> words =
+      CallgrindCommand(profile, std::span(functions, function.empty() ? 0 : 1));
+  words.insert(words.end(),
+               {std::filesystem::read_symlink("/proc/self/exe"),
+                "--benchmark_filter=^" + std::string(benchmark) + "(/iterations:.*)?$"});
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -111,6 +103,20 @@ ImageCost Measure(std::string_view benchmark, std::string_view image, std::strin
 ImageCost CostInProfile(const std::string& profile, std::string_view image,
                         std::string_view callee) {
   return CostOf(profile, "/" + std::string(image) + ".so", callee);
+}
+
+std::vector<std::string> CallgrindCommand(const std::string& profile,
+                                          std::span<const std::string> functions) {
+  std::vector<std::string> words = {"valgrind",
+                                    "--quiet",
+                                    "--tool=callgrind",
+                                    "--instr-atstart=no",
+                                    "--compress-strings=no",
+                                    "--max-stackframe=1000000",
+                                    "--callgrind-out-file=" + profile};
+  if (!functions.empty()) words.push_back("--collect-atstart=no");
+  for (const std::string& function : functions) words.push_back("--toggle-collect=" + function);
+  return words;
 }
 
 ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,

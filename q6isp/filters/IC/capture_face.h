@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "q6isp/filters/IC/hardware/afe_route.h"
 #include "q6isp/wire/geometry.h"
 #include "rtxc/rtxc.h"
 
@@ -204,11 +203,8 @@ struct sCaptureFrameSifr {
     float knee;
     float gains[3];
   } thumbnail;
-  /// The frame's phase-detection route into AFE processing.
-  sCaptureAfeRoute afe;
 };
-static_assert(sizeof(sCaptureFrameSifr) == 132 && offsetof(sCaptureFrameSifr, thumbnail) == 56 &&
-              offsetof(sCaptureFrameSifr, afe) == 124);
+static_assert(sizeof(sCaptureFrameSifr) == 124 && offsetof(sCaptureFrameSifr, thumbnail) == 56);
 
 /// The last probe-table index that answered, per channel and kind of device (a filter class's
 /// static tables; cleared on a cold start).

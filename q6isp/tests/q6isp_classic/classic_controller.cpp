@@ -1,60 +1,23 @@
 // "ISP" over the channel controller of the image's factory, and the steps as its jobs.
 #include "q6isp/tests/q6isp_classic/classic_controller.h"
 
-#include "q6isp/controller/target/CDualStreamController.h"
-#include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/tests/q6isp_classic/classic_creators.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
-#include "q6isp/tests/support/step_jobs.h"
+#include "q6isp/tests/support/factory_controller.h"
 #include "vrn/bsp/startup.h"
 
 namespace classic_test {
 namespace {
 
-/// The product image's.
-constexpr int kControllerPriority = 56;
-
-class ClassicController final : public test_support::StepJobs<CDualStreamController> {
- public:
-  ClassicController(const Channels& channels, const bsp::StartFlags& flags)
-      : StepJobs(kTopControllerName, CRoot::Instance(), kControllerPriority, channels,
-                 /*controllerFlag=*/flags.first, /*poolFlag=*/flags.second, kChannels,
-                 /*keptFlag=*/false, PowerOnLater{}) {
-    Setup();
-  }
-
-  CDSControllerBase* channelController() const { return channelController_; }
-  CBufferPoolDynamicManager* poolManager() const { return poolManager_; }
-
- protected:
-  CDSControllerBase* ControllerCreate(const char* name, int priority,
-                                      CBufferPoolDynamicManager* poolManager, bool sharedCached,
-                                      unsigned long channels) override {
-    poolManager_ = poolManager;
-    channelController_ =
-        CDSControllerQ8::ControllerCreate(name, this, priority, sharedCached, poolManager, channels,
-                                          PrintEnabled(), KeptFlag(), ClassicCreators());
-    return channelController_;
-  }
-
-  void ControllerDelete(CDSControllerBase* controller) override {
-    if (controller == channelController_) channelController_ = nullptr;
-    CDualStreamController::ControllerDelete(controller);
-  }
-
- private:
-  CDSControllerBase* channelController_ = nullptr;
-  CBufferPoolDynamicManager* poolManager_ = nullptr;
-};
-
-ClassicController* controller = nullptr;
+test_support::FactoryController* controller = nullptr;
 
 }  // namespace
 
 void MakeController() {
   const auto& flags = *static_cast<const bsp::StartFlags*>(os::TaskArgument());
   // The object tree owns it.
-  controller = new ClassicController(test_support::HostChannels(), flags);
+  controller = new test_support::FactoryController(kTopControllerName, test_support::HostChannels(),
+                                                   flags, kChannels, ClassicCreators());
 }
 
 CDualStreamController* TopController() { return controller; }

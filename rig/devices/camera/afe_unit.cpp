@@ -15,10 +15,13 @@ constexpr uint64_t W(uint32_t word) { return 4 * uint64_t{word}; }
 constexpr uint32_t kUnitBase[AfeUnits::kUnits] = {0x28000, 0x38000};
 constexpr uint32_t kAfeBlock = 0x1C8;
 constexpr uint32_t kOutputDma[AfeUnits::kUnits] = {0x90CA4, 0x90F20};
-constexpr unsigned kDoneSource[AfeUnits::kUnits] = {60, 62};
-constexpr uint32_t kDoneBit = 1u << 0;
-constexpr unsigned kPipeSource[AfeUnits::kUnits] = {59, 61};
-constexpr uint32_t kPipeBit[AfeUnits::kUnits] = {1u << 9, 1u << 10};
+constexpr unsigned kDmaDoneSource[AfeUnits::kUnits] = {60, 62};
+constexpr uint32_t kDmaDoneBit = 1u << 0;
+constexpr unsigned kProcessedSource[AfeUnits::kUnits] = {59, 61};
+constexpr uint32_t kProcessedBit[AfeUnits::kUnits] = {1u << 9, 1u << 10};
+/// A go's first primary destination, and each unit's.
+constexpr unsigned kFirstDestination = 535;
+constexpr unsigned kDestination[AfeUnits::kUnits] = {544, 545};
 
 // AFE block words.
 constexpr uint32_t kControl = 0, kWindowStart = 114, kWindowEnd = 115;
@@ -41,6 +44,10 @@ uint32_t AfeUnits::PlaneRow(uint32_t kind, uint32_t rows, uint32_t row, bool ver
   return fromBottom < d ? 2 * rows - 1 - fromBottom : 2 * row + 1 + d;
 }
 
+bool AfeUnits::Routed(uint32_t destinations, unsigned unit) {
+  return unit < kUnits && (destinations >> (kDestination[unit] - kFirstDestination) & 1) != 0;
+}
+
 PackedSiteRecord AfeUnits::Tag(const PhaseSite& site, unsigned unit) {
   return {static_cast<uint16_t>(site.cellRow), static_cast<uint16_t>(site.cellColumn),
           static_cast<uint16_t>(site.phase), static_cast<uint16_t>(0xAFE0 + unit)};
@@ -58,6 +65,9 @@ size_t AfeUnits::FrameEnd(unsigned unit, unsigned bank, const PhaseLayout& layou
   const uint32_t control = registers.Peek32(afe + W(kControl));
   const bool horizontal = kHorizontal.in(control), vertical = kVertical.in(control);
   const uint64_t dma = kOutputDma[unit];
+  // The unit processes every frame routed to it; its DMA runs only with the extraction and the
+  // output DMA on.
+  banks_.configuration().Raise(kProcessedSource[unit], kProcessedBit[unit]);
   if (!(horizontal || vertical) || !kDmaEnable.in(registers.Peek32(dma + W(kDmaControl)))) {
     return 0;
   }
@@ -67,7 +77,10 @@ size_t AfeUnits::FrameEnd(unsigned unit, unsigned bank, const PhaseLayout& layou
              y0 = static_cast<uint32_t>(kCornerY.in(start));
   const auto x1 = static_cast<uint32_t>(kCornerX.in(end)),
              y1 = static_cast<uint32_t>(kCornerY.in(end));
-  if (x1 <= x0 || y1 <= y0 || layout.gridStepX == 0 || layout.gridStepY == 0) return 0;
+  if (x1 <= x0 || y1 <= y0 || layout.gridStepX == 0 || layout.gridStepY == 0) {
+    banks_.configuration().Raise(kDmaDoneSource[unit], kDmaDoneBit);
+    return 0;
+  }
   const uint32_t columns = (x1 - x0) / layout.gridStepX, rows = (y1 - y0) / layout.gridStepY;
   const uint64_t address =
       uint64_t{static_cast<uint32_t>(kAddress.in(registers.Peek32(dma + W(kDmaAddress))))} << 6;
@@ -98,8 +111,7 @@ size_t AfeUnits::FrameEnd(unsigned unit, unsigned bank, const PhaseLayout& layou
       }
     }
   }
-  banks_.configuration().Raise(kPipeSource[unit], kPipeBit[unit]);
-  banks_.configuration().Raise(kDoneSource[unit], kDoneBit);
+  banks_.configuration().Raise(kDmaDoneSource[unit], kDmaDoneBit);
   return written;
 }
 

@@ -1,7 +1,9 @@
-// The AFE processing units' output: at a frame's end each unit whose AFE block and output DMA are
-// on writes one packed 8-byte record per focus-pixel site of its window into the DMA's buffer, and
-// raises its two interrupts on its line (82 for unit 0, 83 for unit 1): the pipe's DMA done
-// (source 59 bit 9, source 61 bit 10) and the processing done (source 60 or 62, bit 0).
+// The AFE processing units' output. At the end of every frame routed to it a unit raises its pipe
+// interrupt on its line (82 for unit 0, 83 for unit 1), the frame processed (source 59 bit 9,
+// source 61 bit 10). With its AFE block and output DMA on it also writes one packed 8-byte record
+// per focus-pixel site of its window into the DMA's buffer and raises its DMA done (source 60 or
+// 62, bit 0): the AFE stage takes the first as processing done and the second as DMA done, and a
+// frame whose DMA is off is done at the first alone.
 //
 // Registers read, in the bank the frame ran from: the AFE block at unit + 0x1C8 (word 0 bits 22
 // and 23 horizontal and vertical extraction; words 114 and 115 the window's start and end, x in
@@ -67,9 +69,13 @@ class AfeUnits {
 
   AfeUnits(Board& board, IspBanks& banks) : board_(board), banks_(banks) {}
 
-  /// The frame of `unit` ends, its registers in bank `bank`: the records of the sites of `layout`
-  /// in its window, as far as the buffer reaches. Answers how many were written (0 with the AFE
-  /// or the DMA off).
+  /// Whether a go of `destinations` (its primary 25 bits, from destination 535) routes the frame
+  /// to `unit` (destination 544 or 545).
+  static bool Routed(uint32_t destinations, unsigned unit);
+
+  /// The frame of `unit` ends, its registers in bank `bank`: the frame processed, and the records
+  /// of the sites of `layout` in its window, as far as the buffer reaches. Answers how many were
+  /// written (0 with the AFE or the DMA off).
   size_t FrameEnd(unsigned unit, unsigned bank, const PhaseLayout& layout,
                   const SiteRecord& record);
 

@@ -5,17 +5,18 @@
 // reprocessing started by a channel word with upper bits, which once looked up no channel; raw
 // reprocessing started on the streaming channel, after which its stop waited for the ready sensor
 // for ever; and a system stop of a channel that reprocesses no frame, whose tear-down waited for
-// the metadata buffers its capture filter kept; and configurations selected on the streaming
-// front camera, after which its capture filter held every command. Each is answered, and the
-// image goes on.
+// the metadata buffers its capture filter kept; configurations selected on the streaming front
+// camera, after which its capture filter held every command; and a system stop after
+// configuration 0 streamed, whose tear-down waited for the two metadata buffers the AFE stage
+// held. Each is answered, and the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
-#include "rig/fuzz/camera_stream.h"
-#include "rig/testing/scenario.h"
+#include "q6isp/wire/stream_commands.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
 
 namespace {
 
@@ -26,22 +27,7 @@ using rig::CameraClient;
 using rig::CameraStream;
 using Kind = rig::FrameHost::Kind;
 
-constexpr uint32_t kWide = CameraStream::kWideChannel;
-
-class HostileCameraHold : public rig::Scenario {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
-
-  const std::string& log() { return camera.host().log().text(); }
-  /// Channel 0's answer to channel command `id` without arguments.
-  Status Wide(uint16_t id) {
-    return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
-  }
-
-  rig::CameraBoard camera{board};
-  CameraStream stream{camera};
-  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
-};
+class HostileCameraHold : public rig::HostileCameraFixture {};
 
 TEST_F(HostileCameraHold, ExposureModeSetsAreAnsweredThoughNoToneMappingFrameComes) {
   // The tone-mapping filter answers the exposure mode's property with its next buffer, and none
@@ -72,9 +58,8 @@ TEST_F(HostileCameraHold, ABufferReturnAfterAPoolReturnGivesTheBuffersBackOnce) 
                                                   sCIspCmdChValue<uint32_t>{.value = number});
     EXPECT_EQ(returned.status, Status::kDone);
     // A buffer lent now waits in the pool for a frame when the buffer return comes.
-    const BufferLender::Buffer lent{
-        .pool = pool, .tag = next_tag_++, .planes = {camera.memory().Allocate(32 * 1024)}};
-    stream.frames().lender().Lend(std::span(&lent, 1));
+    const BufferLender::Buffer lent = Foreign(pool, camera.memory().Allocate(32 * 1024));
+    lender().Lend(std::span(&lent, 1));
     board.RunFor(1ms);
     EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_BUFFER_RETURN, word).status, Status::kDone);
   }
@@ -86,9 +71,7 @@ TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIs
   const uint32_t word = CameraClient::ChannelWord(kWide) | 0x7'0000;
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).length, 0u);
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word).length, 0u);
-  const auto config = stream.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  EXPECT_EQ(config.status, Status::kDone);
-  EXPECT_EQ(config.record.channel_count.get(), 6u);
+  ExpectAnswering();
 }
 
 }  // namespace
@@ -149,4 +132,21 @@ TEST_F(HostileCameraHold, TheFrontCameraStopsAndStartsAgainAfterAConfigurationSe
     EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone);
   }
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ASystemStopTearsDownTheAfeStageOfConfiguration0) {
+  // Configuration 0 routes each frame the AFE stage prepares to its AFE unit. The capture filter
+  // once read a route nothing wrote, so no unit saw a frame, the stage held its two frames and
+  // the system stop's tear-down waited for their metadata buffers for ever.
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide),
+                         sCIspCmdChValue32{.value = 0})
+                .status,
+            Status::kDone);
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  board.RunFor(300ms);
+  EXPECT_EQ(log().find("input dropped, state = "), std::string::npos);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
 }

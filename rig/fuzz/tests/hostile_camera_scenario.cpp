@@ -29,8 +29,7 @@
 #include "q6isp/wire/stat_window_commands.h"
 #include "q6isp/wire/stream_commands.h"
 #include "q6isp/wire/vio.h"
-#include "rig/fuzz/camera_stream.h"
-#include "rig/testing/scenario.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
 #include "vrn/wire/buffer_message.h"
 
 namespace {
@@ -42,21 +41,8 @@ using rig::CameraClient;
 using rig::CameraStream;
 using Kind = rig::FrameHost::Kind;
 
-constexpr uint32_t kWide = CameraStream::kWideChannel;
-
-class HostileCamera : public rig::Scenario {
+class HostileCamera : public rig::HostileCameraFixture {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
-
-  BufferLender& lender() { return stream.frames().lender(); }
-
-  /// A buffer of the host's own naming, off the frame host's tags, with one plane at `address`.
-  BufferLender::Buffer Foreign(uint32_t pool, uint32_t address) {
-    return {.pool = pool, .tag = next_tag_++, .planes = {address}};
-  }
-
-  const std::string& log() { return camera.host().log().text(); }
-
   /// Bytes of every shared block that the host holds for the image.
   size_t SharedBytes() {
     size_t bytes = 0;
@@ -71,17 +57,6 @@ class HostileCamera : public rig::Scenario {
     std::snprintf(line, sizeof line, "buffer %#llx %s", static_cast<unsigned long long>(tag), why);
     EXPECT_NE(log().find(line), std::string::npos) << line;
   }
-
-  /// The image answers its configuration: 6 channels.
-  void ExpectAnswering() {
-    const auto config = stream.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-    EXPECT_EQ(config.status, Status::kDone);
-    EXPECT_EQ(config.record.channel_count.get(), 6u);
-  }
-
-  rig::CameraBoard camera{board};
-  CameraStream stream{camera};
-  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
 };
 
 TEST_F(HostileCamera, AChannelStoppedAndStartedAgainStreamsTheModelEachTime) {

@@ -56,6 +56,7 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
             std::move(settings)),
       banks_(board),
       statistics_(board, banks_),
+      afe_units_(board, banks_),
       back_end_(board, banks_),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),

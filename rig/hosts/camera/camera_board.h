@@ -15,6 +15,7 @@
 #include <string>
 
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/afe_unit.h"
 #include "rig/devices/camera/back_end_scaler.h"
 #include "rig/devices/camera/camera_power.h"
 #include "rig/devices/camera/gpio_expander.h"
@@ -83,6 +84,7 @@ class CameraBoard {
   camera::IspBanks& banks() { return banks_; }
   camera::ConfigurationBlock& configuration() { return banks_.configuration(); }
   camera::StatisticsPipes& statistics() { return statistics_; }
+  camera::AfeUnits& afe_units() { return afe_units_; }
   camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
   /// The back-end scaler and its two co-processors.
   camera::BackEndScaler& back_end() { return back_end_; }
@@ -123,6 +125,7 @@ class CameraBoard {
   VrnHost host_;
   camera::IspBanks banks_;
   camera::StatisticsPipes statistics_;
+  camera::AfeUnits afe_units_;
   camera::BackEndScaler back_end_;
   std::array<I2cBus, kI2cBuses> i2c_buses_;
   std::array<std::unique_ptr<camera::I2cMaster>, kI2cBuses> i2c_masters_;

@@ -88,8 +88,20 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
       [&camera](const camera::sensors::FrameFeed::Written& frame) {
         camera.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
                                        frame.samples, kInlineStatisticsCost);
+        // A go that names an AFE unit ends its frame there too. The boards' sensors describe no
+        // focus sites, so the unit writes no records; it still reports the frame.
+        for (unsigned unit = 0; unit < camera::AfeUnits::kUnits; ++unit) {
+          if (!camera::AfeUnits::Routed(frame.destinations, unit)) continue;
+          (void)camera.afe_units().FrameEnd(
+              unit, frame.bank, camera::PhaseLayout{},
+              [unit](const camera::PhaseSite& site) { return camera::AfeUnits::Tag(site, unit); });
+        }
       },
-      &camera::StatisticsPipes::TakesInline);
+      [](uint32_t destinations) {
+        return camera::StatisticsPipes::TakesInline(destinations) ||
+               camera::AfeUnits::Routed(destinations, 0) ||
+               camera::AfeUnits::Routed(destinations, 1);
+      });
 }
 
 PlacedSensor::~PlacedSensor() {

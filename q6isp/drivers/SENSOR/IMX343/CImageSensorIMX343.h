@@ -231,6 +231,9 @@ class CImageSensorIMX343 : public CImageSensor {
   /// The current mode's record from ConfigTable, or mode 0's for a negative mode.
   const sCImageSensorConfig& Mode() const;
   const sCImageSensorConfig* ModeRecord(unsigned long mode) const;
+  /// The thumbnail size of `record` at the current divisors: 0 x 0 without a record.
+  void ThumbnailSizeOf(const sCImageSensorConfig* record, unsigned long* width,
+                       unsigned long* height) const;
   /// The thumbnail and defect geometry: table C below generation 2, else table A.
   const sCImageSensorConfig* GeometryTable() const;
   bool IsHZFamily() const;

@@ -151,6 +151,14 @@ void CImageSensorIMX343::ThumbnailGet(unsigned int, unsigned int* hDiv, unsigned
   }
 }
 
+void CImageSensorIMX343::ThumbnailSizeOf(const sCImageSensorConfig* record, unsigned long* width,
+                                         unsigned long* height) const {
+  *width =
+      record != nullptr ? base::DivideOrZero(uint32_t{record->width}, uint32_t{thumbnailHDiv}) : 0;
+  *height =
+      record != nullptr ? base::DivideOrZero(uint32_t{record->height}, uint32_t{thumbnailVDiv}) : 0;
+}
+
 void CImageSensorIMX343::ThumbnailEnable(eImageSensorDataType kind, bool on) {
   const auto index = static_cast<uint32_t>(kind);
   if (index <= 3) streamInfo.entries[index].enabled = on ? 1 : 0;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/SENSOR/IMX343/imx343_list_builder.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_mode_records.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_tables.h"
 #include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
@@ -27,48 +28,12 @@ constexpr size_t kModePairsEs2 = 274;
 constexpr size_t kSifrModePairsEs2 = 275;
 constexpr size_t kCommonPairsEs1 = 556;
 constexpr size_t kCommonPairsEs2 = 403;
-constexpr uint16_t kCommonFiller = 0x6000;
 constexpr uint16_t kModeFiller = 0x6400;
-constexpr uint32_t kPllPre = 2;
-constexpr uint32_t kPllPost = 5;
 
-template <size_t N>
-struct Builder {
-  std::array<uint16_t, 2 * N> pairs{};
-  size_t used = 0;
-  constexpr void Put(uint16_t reg, uint32_t value) {
-    pairs[2 * used] = reg;
-    pairs[2 * used + 1] = static_cast<uint16_t>(value & 0xFF);
-    ++used;
-  }
-  constexpr void Put16(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 8);
-    Put(reg + 1, value);
-  }
-  constexpr void Put24(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 16);
-    Put16(reg + 1, value);
-  }
-  constexpr void Fill(uint16_t first, uint8_t seed) {
-    for (uint16_t i = 0; used < N; ++i) Put(first + i, (i * 37U + seed * 11U + 5U) & 0xFF);
-  }
-};
-
-template <size_t N>
-constexpr std::array<uint16_t, 2 * N> CommonList(uint8_t seed) {
-  Builder<N> b;
-  for (const AccessWrite& w : kAccessSequence) b.Put(w.reg, w.value);
-  b.Put24(reg::kCoarseIntegration, 0);
-  b.Put24(reg::kFrameLength, 0);
-  b.Put24(reg::kSifrFrameLength, 0);
-  b.Put24(reg::kSifrCoarseIntegration, 0);
-  b.Put(reg::kAnalogGain, 0);
-  b.Put(reg::kDigitalGain, 0x20);
-  b.Put(reg::kLpdpLinkSetting, 0x83);
-  b.Put16(reg::kLpdpFrequency, 0x7530);
-  b.Fill(kCommonFiller, seed);
-  return b.pairs;
-}
+using lists::Builder;
+using lists::CommonList;
+using lists::kPllPost;
+using lists::kPllPre;
 
 template <size_t N>
 constexpr std::array<uint16_t, 2 * N> ModeList(const sCImageSensorConfig& mode,

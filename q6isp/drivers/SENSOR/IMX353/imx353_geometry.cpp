@@ -83,11 +83,7 @@ void CImageSensorIMX353::ThumbnailGet(unsigned int mode, unsigned int* hDiv, uns
   if (hDiv != nullptr) *hDiv = thumbnailHDiv;
   if (vDiv != nullptr) *vDiv = thumbnailVDiv;
   if (width == nullptr || height == nullptr) return;
-  const sCImageSensorConfig* record = ConfigGet(mode);
-  *width =
-      record != nullptr ? base::DivideOrZero(uint32_t{record->width}, uint32_t{thumbnailHDiv}) : 0;
-  *height =
-      record != nullptr ? base::DivideOrZero(uint32_t{record->height}, uint32_t{thumbnailVDiv}) : 0;
+  ThumbnailSizeOf(ConfigGet(mode), width, height);
 }
 
 uint32_t CImageSensorIMX353::NonImageDataMaxSizeGet(unsigned int mode) const {

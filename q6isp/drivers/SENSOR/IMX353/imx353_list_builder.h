@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/SENSOR/IMX343/imx343_list_builder.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_tables.h"
 #include "q6isp/drivers/SENSOR/IMX353/wire/imx353.h"
 #include "q6isp/drivers/SENSOR/RegCfg/sensor_reg_cfg.h"
@@ -23,51 +24,13 @@
 
 namespace imx353::lists {
 
-inline constexpr uint16_t kCommonFiller = 0x6000;
+using imx343::lists::Builder;
+using imx343::lists::CommonList;
+using imx343::lists::kPllPost;
+using imx343::lists::kPllPre;
+
 inline constexpr uint16_t kModeFiller = 0x6400;
 inline constexpr uint16_t kPatchFiller = 0x6800;
-inline constexpr uint32_t kPllPre = 2;
-inline constexpr uint32_t kPllPost = 5;
-
-template <size_t N>
-struct Builder {
-  std::array<uint16_t, 2 * N> pairs{};
-  size_t used = 0;
-  constexpr void Put(uint16_t reg, uint32_t value) {
-    if (used == N) return;
-    pairs[2 * used] = reg;
-    pairs[2 * used + 1] = static_cast<uint16_t>(value & 0xFF);
-    ++used;
-  }
-  constexpr void Put16(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 8);
-    Put(reg + 1, value);
-  }
-  constexpr void Put24(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 16);
-    Put16(reg + 1, value);
-  }
-  constexpr void Fill(uint16_t first, uint8_t seed) {
-    for (uint16_t i = 0; used < N; ++i) Put(first + i, (i * 37U + seed * 11U + 5U) & 0xFF);
-  }
-};
-
-template <size_t N>
-constexpr std::array<uint16_t, 2 * N> CommonList(uint8_t seed) {
-  Builder<N> b;
-  namespace r = imx353::reg;
-  for (const imx343::AccessWrite& w : imx343::kAccessSequence) b.Put(w.reg, w.value);
-  b.Put24(r::kCoarseIntegration, 0);
-  b.Put24(r::kFrameLength, 0);
-  b.Put24(r::kSifrFrameLength, 0);
-  b.Put24(r::kSifrCoarseIntegration, 0);
-  b.Put(r::kAnalogGain, 0);
-  b.Put(r::kDigitalGain, 0x20);
-  b.Put(r::kLpdpLinkSetting, 0x83);
-  b.Put16(r::kLpdpFrequency, 0x7530);
-  b.Fill(kCommonFiller, seed);
-  return b.pairs;
-}
 
 /// A mode list for `mode` read through `window`; `sifr` makes it a SIFR mode.
 template <size_t N>

@@ -326,11 +326,7 @@ void CImageSensorIMX372::ThumbnailGet(unsigned int mode, unsigned int* hDiv, uns
   if (hDiv != nullptr) *hDiv = thumbnailHDiv;
   if (vDiv != nullptr) *vDiv = thumbnailVDiv;
   if (width == nullptr || height == nullptr) return;
-  const sCImageSensorConfig* record = ModeRecord(mode);
-  *width =
-      record != nullptr ? base::DivideOrZero(uint32_t{record->width}, uint32_t{thumbnailHDiv}) : 0;
-  *height =
-      record != nullptr ? base::DivideOrZero(uint32_t{record->height}, uint32_t{thumbnailVDiv}) : 0;
+  ThumbnailSizeOf(ModeRecord(mode), width, height);
 }
 
 uint32_t CImageSensorIMX372::FocusPixelMaxCountGet(bool) const { return 0; }

@@ -10,46 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/SENSOR/IMX343/imx343_list_builder.h"
 #include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 
 namespace imx4x3::lists {
 
-/// PLL words: pixel clock = 24 MHz / 2 × multiplier / 5 (the family's synthetic input clock).
-inline constexpr uint32_t kPllPre = 2;
-inline constexpr uint32_t kPllPost = 5;
+using imx343::lists::Builder;
+using imx343::lists::kPllPost;
+using imx343::lists::kPllPre;
+
 inline constexpr uint16_t kLineLengthHalf = 0x015A;
 inline constexpr uint16_t kClocking = 0x0304;
 inline constexpr uint16_t kLinkRate = 0x0528;
-
-template <size_t N>
-struct Builder {
-  std::array<uint16_t, 2 * N> pairs{};
-  size_t used = 0;
-  constexpr void Put(uint16_t reg, uint32_t value) {
-    if (used >= N) return;
-    pairs[2 * used] = reg;
-    pairs[2 * used + 1] = static_cast<uint16_t>(value & 0xFF);
-    ++used;
-  }
-  constexpr void Put16(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 8);
-    Put(reg + 1, value);
-  }
-  constexpr void Put24(uint16_t reg, uint32_t value) {
-    Put(reg, value >> 16);
-    Put16(reg + 1, value);
-  }
-  /// Filler up to one pair before the end (`keepLast`) or to the end.
-  constexpr void Fill(uint16_t first, uint8_t seed, size_t keepLast = 0) {
-    for (uint16_t i = 0; used + keepLast < N; ++i) {
-      Put(first + i, (i * 37U + seed * 11U + 5U) & 0xFF);
-    }
-  }
-  constexpr void AccessSequence() {
-    for (const imx343::AccessWrite& w : imx343::kAccessSequence) Put(w.reg, w.value);
-  }
-};
 
 /// What a mode list sets besides filler: the record's timing, windows and output size.
 struct ModeListShape {

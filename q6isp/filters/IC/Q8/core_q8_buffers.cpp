@@ -77,10 +77,11 @@ int CImageCaptureCoreQ8::SifCompressedSizeProcess(CBuffer* hostMeta) {
   return 0;
 }
 
-// The route is the frame's: the AFE-processing filter writes it for each frame it takes.
+// The route is the frame's: the AFE-processing filter writes it into the record of each frame
+// it takes.
 int CImageCaptureCoreQ8::AFEProcSetup(const q6isp::sMetaData* meta) {
   if (meta == nullptr) return 0;
-  hw_.AFEProcSetup(frameSifr_.afe);
+  hw_.AFEProcSetup(afe_route::RouteOf(*meta));
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "q6isp/common/metadata/sMetaData.h"
+
 /// What a frame's record asks of the route (written by the AFE-processing filter).
 struct sCaptureAfeRoute {
   uint32_t destination;  ///< 0: no route for the frame.
@@ -34,6 +36,19 @@ struct sProgram {
   std::optional<uint32_t> tunableDma;  ///< ConfigRTDma's index; none leaves the tunables.
   bool tunableEnable;
 };
+
+/// The route that the frame's record asks for: the AFE section that the AFE-processing filter
+/// wrote when it took the frame (the route is enabled for a frame it prepared), and the
+/// streaming mode of the record's capture mode word.
+inline sCaptureAfeRoute RouteOf(const q6isp::sMetaData& record) {
+  const q6isp::sMetaDataAFE& afe = record.afe;
+  return {.destination = afe.destination,
+          .enable = afe.prepared,
+          .prepared = afe.prepared,
+          .setUp = afe.setUp,
+          .captureMode =
+              static_cast<uint8_t>(q6isp::stream_word::kStreamingMode.in(record.head.streamWord))};
+}
 
 /// The set-up for `route`; none when it names no destination. `afeIndex` is the channel's
 /// AFE-processing bank, `replayInput` the replay's DMA input (both used only in replay).

@@ -20,6 +20,7 @@
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/hardware/afe_route.h"
 #include "q6isp/filters/IC/hardware/capture_buffer_sizes.h"
 
 class CBufferPoolProxy;

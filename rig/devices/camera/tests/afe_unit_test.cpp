@@ -75,8 +75,9 @@ class AfeUnitTest : public testing::Test {
 
 TEST_F(AfeUnitTest, EachSiteLiesWhereThePackedReadersWalk) {
   EXPECT_EQ(Frame(), 120u);
-  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 1u) << "source 60: processing done";
-  EXPECT_EQ(banks.configuration().Peek32(0x06C) & 0x200, 0x200u) << "source 59: the pipe's DMA";
+  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 1u) << "source 60: the DMA done";
+  EXPECT_EQ(banks.configuration().Peek32(0x06C) & 0x200, 0x200u)
+      << "source 59: the frame processed";
   // The readers of kind 1 over the whole window (Y = 6 cell rows, lag d = 2): sub-reader 0 from
   // row 0 stepping one row while its skip of d lasts, then two; sub-reader 1 from row
   // 2Y - 1 - (2M - d) with M = Y - 1, stepping two while its skip of Y - d - 1 lasts, then one.
@@ -105,7 +106,8 @@ TEST_F(AfeUnitTest, EachSiteLiesWhereThePackedReadersWalk) {
 TEST_F(AfeUnitTest, NothingIsWrittenWithTheExtractionOrTheDmaOffAndNoMoreThanTheBufferHolds) {
   Dma(0, 0);
   EXPECT_EQ(Frame(), 0u);
-  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 0u);
+  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 0u) << "no DMA done";
+  EXPECT_EQ(banks.configuration().Peek32(0x06C) & 0x200, 0x200u) << "the frame still processed";
   Dma(0, 1);
   Afe(0, 0);
   EXPECT_EQ(Frame(), 0u);

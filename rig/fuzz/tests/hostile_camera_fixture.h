@@ -1,0 +1,50 @@
+// The camera as the hostile host's findings are shown on it: board 174 booted with channel 0
+// streaming, and what their checks ask of it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/command.h"
+#include "rig/fuzz/camera_stream.h"
+#include "rig/testing/scenario.h"
+
+namespace rig {
+
+class HostileCameraFixture : public Scenario {
+ protected:
+  static constexpr uint32_t kWide = CameraStream::kWideChannel;
+
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
+
+  const std::string& log() { return camera.host().log().text(); }
+
+  BufferLender& lender() { return stream.frames().lender(); }
+
+  /// A buffer of the host's own naming, off the frame host's tags, with one plane at `address`.
+  BufferLender::Buffer Foreign(uint32_t pool, uint32_t address) {
+    return {.pool = pool, .tag = next_tag_++, .planes = {address}};
+  }
+
+  /// Channel 0's answer to channel command `id` without arguments.
+  q6isp::wire::Status Wide(uint16_t id) {
+    return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
+  }
+
+  /// The image answers its configuration: 6 channels.
+  void ExpectAnswering() {
+    const auto config =
+        stream.client().Call(q6isp::wire::CISP_CMD_CONFIG_GET, q6isp::wire::ConfigGetCommand{});
+    EXPECT_EQ(config.status, q6isp::wire::Status::kDone);
+    EXPECT_EQ(config.record.channel_count.get(), 6u);
+  }
+
+  CameraBoard camera{board};
+  CameraStream stream{camera};
+  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
+};
+
+}  // namespace rig
