@@ -50,6 +50,14 @@ class HostileCamera : public rig::HostileCameraFixture {
     return bytes;
   }
 
+  /// How many times the log holds `text`.
+  size_t Count(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1))
+      ++count;
+    return count;
+  }
+
   /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
   void ExpectRefused(uint64_t tag, const char* why) {
     board.RunFor(5ms);
@@ -536,6 +544,34 @@ TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// Raw reprocessing started on the stopped channel 0 leaves its capture filter in reprocessing, also
+// across a system stop and start. A channel start then is refused with a line, as the dual-stream
+// machine refuses it (the start that board 174's configuration sends straight to the DMA start
+// once streamed the sensor without setting it up); once the host ends raw reprocessing, channel 0
+// starts and streams the model.
+TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  for (const bool restart_system : {false, true}) {
+    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+              Status::kDone);
+    if (restart_system) {
+      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    }
+    const size_t frames = stream.frames().frames(kWide).size();
+    const size_t lines = Count("ch 0 reprocesses raw frames: start refused");
+    EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kFailed);
+    board.RunFor(100ms);
+    EXPECT_EQ(Count("ch 0 reprocesses raw frames: start refused"), lines + 1);
+    EXPECT_EQ(stream.frames().frames(kWide).size(), frames);
+    ExpectAnswering();
+    // The main job ends raw reprocessing before it starts channel 0 again.
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
 // Channel 0 selected in configuration 0 arms its frames without the raw output DMA, their go
 // naming the statistics pipes: each frame streams to them in line all the same, so the
 // statistics stage gets every frame's statistics (board 174's sensor interface once handed the
@@ -554,3 +590,4 @@ TEST_F(HostileCamera, FramesArmedWithoutTheirRawOutputStillReachTheStatisticsPip
 }
 
 }  // namespace
+
