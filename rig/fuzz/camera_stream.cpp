@@ -186,7 +186,8 @@ void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
       {kNamedPool, frame->metaTag, {frame->metaAddress}},
   };
   if (frame->output0.address != 0)
-    named.push_back({kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
+    named.push_back(
+        {kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
   if (frame->meta2Address != 0 && frame->meta2Size != 0)
     named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
   frames_->lender().Name(named);

@@ -313,31 +313,16 @@ TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
 // and a pipe that never saw the frame held every metadata buffer: no frame reached the host. A
 // host that stops the system and starts it again selects afresh.
 TEST_F(HostileCamera, ChannelZeroSelectedAgainStreamsTheModel) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  for (const bool restart_system : {false, true}) {
-    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
-    if (restart_system) {
-      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
-      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
-    } else {
-      ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-    }
-    sCIspCmdChValue32 value{};
-    value.value = 8;
-    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-              Status::kDone);
+  for (const Stop stop : {Stop::kChannel, Stop::kSystem}) {
+    SCOPED_TRACE(stop == Stop::kSystem ? "system stopped and started" : "channel stopped");
+    ASSERT_NO_FATAL_FAILURE(StopAndSelect(stop, 8));
     ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
 }
 
 // The main job sets channel 0 up as a host does, whatever configuration the traffic before chose.
 TEST_F(HostileCamera, TheMainJobSetsChannelZeroUpAgainAfterTheHostChoseAnother) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-  sCIspCmdChValue32 value{};
-  value.value = 0;
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(StopAndSelect(Stop::kChannel, 0));
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
@@ -578,16 +563,10 @@ TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
 // pipes only the frames it wrote to memory, and the stage held each frame, its capture line
 // waiting out every send).
 TEST_F(HostileCamera, FramesArmedWithoutTheirRawOutputStillReachTheStatisticsPipes) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-  sCIspCmdChValue32 value{};
-  value.value = 0;
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-            Status::kDone);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(StopAndSelect(Stop::kChannel, 0));
+  ASSERT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(300ms);
   EXPECT_EQ(log().find("BackWide CaptureDataSend2Stat zirSemaWait timeout"), std::string::npos);
 }
 
 }  // namespace
-

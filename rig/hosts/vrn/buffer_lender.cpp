@@ -132,15 +132,15 @@ BufferLender::Returned BufferLender::Settle(const wire::vrnInterProcBuffDescr& d
   if (descriptor.plane_count == 0) return {};
   const uint64_t tag = descriptor.tag;
   std::optional<Buffer> booked;
-  if (const auto lent = lent_.find(tag); lent != lent_.end() && AsBooked(descriptor, lent->second)) {
+  if (const auto lent = lent_.find(tag);
+      lent != lent_.end() && AsBooked(descriptor, lent->second)) {
     booked = lent->second;
     lent_.erase(lent);
   } else {
     // A named buffer comes back with as many of its planes as the image took.
     const auto [first, last] = named_.equal_range(tag);
-    const auto named = std::find_if(first, last, [&](const auto& entry) {
-      return AsBooked(descriptor, entry.second);
-    });
+    const auto named = std::find_if(
+        first, last, [&](const auto& entry) { return AsBooked(descriptor, entry.second); });
     if (named != last) {
       booked = named->second;
       booked->planes.resize(std::min<size_t>(booked->planes.size(), descriptor.plane_count));
