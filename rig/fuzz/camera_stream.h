@@ -3,8 +3,8 @@
 // front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
-// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, and its raw
-// reprocessing ended, gives back each buffer it was lent, once; then the kernel's pools hold no
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, its raw
+// reprocessing ended and its recycling stopped, gives back each buffer it was lent, once; then the kernel's pools hold no
 // more of any kind, no task is there that was not, and the heap and shared memory are within
 // 64 KiB of what they were after boot
 // (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a

@@ -557,6 +557,25 @@ TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
   }
 }
 
+// Recycling of every buffer (the mode "ALL") unbinds channel 0 from the sink, so that no frame goes
+// to the host, and a buffer return starts it again after giving the buffers back: the main job
+// stops it as it stops each channel, and channel 0 then streams the model to the host (the main
+// job once waited for a first frame that recycling kept).
+TEST_F(HostileCamera, TheMainJobStopsRecyclingThatTheHostLeftRunning) {
+  ASSERT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_BUFFER_RECYCLE_MODE_SET, CameraClient::ChannelWord(kWide),
+                         sCIspCmdChValue32{.value = 0})
+                .status,
+            Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_BUFFER_RECYCLE_START), Status::kDone);
+  board.RunFor(50ms);  // Frames under way when it started may still come.
+  const size_t frames = stream.frames().frames(kWide).size();
+  board.RunFor(200ms);
+  EXPECT_EQ(stream.frames().frames(kWide).size(), frames);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 // Channel 0 selected in configuration 0 arms its frames without the raw output DMA, their go
 // naming the statistics pipes: each frame streams to them in line all the same, so the
 // statistics stage gets every frame's statistics (board 174's sensor interface once handed the
