@@ -34,6 +34,13 @@ class HostileCameraFixture : public Scenario {
   q6isp::wire::Status Wide(uint16_t id) {
     return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
   }
+  /// Channel 0's answer to channel command `id` with the one argument `value`.
+  q6isp::wire::Status Wide(uint16_t id, uint32_t value) {
+    return stream.client()
+        .Channel(id, CameraClient::ChannelWord(kWide),
+                 q6isp::wire::sCIspCmdChValue32{.value = value})
+        .status;
+  }
 
   /// How channel 0 is stopped before a configuration is selected on it.
   enum class Stop { kChannel, kSystem };
@@ -49,12 +56,7 @@ class HostileCameraFixture : public Scenario {
     } else {
       ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_STOP), Status::kDone);
     }
-    ASSERT_EQ(stream.client()
-                  .Channel(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT,
-                           CameraClient::ChannelWord(kWide),
-                           q6isp::wire::sCIspCmdChValue32{.value = configuration})
-                  .status,
-              Status::kDone);
+    ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, configuration), Status::kDone);
   }
 
   /// The image answers its configuration: 6 channels.

@@ -562,11 +562,7 @@ TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
 // stops it as it stops each channel, and channel 0 then streams the model to the host (the main
 // job once waited for a first frame that recycling kept).
 TEST_F(HostileCamera, TheMainJobStopsRecyclingThatTheHostLeftRunning) {
-  ASSERT_EQ(stream.client()
-                .Channel(CISP_CMD_CH_BUFFER_RECYCLE_MODE_SET, CameraClient::ChannelWord(kWide),
-                         sCIspCmdChValue32{.value = 0})
-                .status,
-            Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_BUFFER_RECYCLE_MODE_SET, 0), Status::kDone);
   ASSERT_EQ(Wide(CISP_CMD_CH_BUFFER_RECYCLE_START), Status::kDone);
   board.RunFor(50ms);  // Frames under way when it started may still come.
   const size_t frames = stream.frames().frames(kWide).size();
