@@ -260,9 +260,6 @@ void CameraStream::StopAll() {
     Fail("%zu lent buffers did not come back, among them %#llx of pool %u", frames_->outstanding(),
          static_cast<unsigned long long>(tag), buffer.pool);
   }
-  // With every channel and its reprocessing stopped, the image holds nothing that a command named:
-  // what did not come back it never took.
-  frames_->lender().ForgetNamed();
   wide_buffers_.clear();
   for (const BufferLender::Buffer& buffer : std::exchange(spare_, {}))
     if (buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||

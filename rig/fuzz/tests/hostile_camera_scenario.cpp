@@ -529,6 +529,33 @@ TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// A reprocessed frame puts the camera's sensor, lens and strobe on the dummy bus, so that
+// reprocessing never touches the module; the capture stop gives them their own buses back. They
+// once stayed on the dummy bus for good, and channel 0, set up again after raw reprocessing as a
+// host runs it (the channel stopped, reprocessing started, one frame, ended), set up its sensor
+// through nothing and never streamed a frame.
+TEST_F(HostileCamera, AChannelStreamsAgainAfterItReprocessedAFrame) {
+  constexpr uint32_t kPlane = 64 * 1024;
+  const uint32_t block = camera.memory().Allocate(2 * kPlane);
+  camera.memory().Write(block + kPlane, sCIspMetaDataShared{});
+  sCIspCmdChRawFrameProcess frame{};
+  frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+  frame.raw = {.address = block, .size = kPlane, .third = 0};
+  frame.rawTag = next_tag_++;
+  frame.metaAddress = block + kPlane;
+  frame.metaSize = kPlane;
+  frame.metaTag = next_tag_++;
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
+  (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS, CameraClient::ChannelWord(kWide),
+                                frame);
+  board.RunFor(100ms);
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 // Raw reprocessing started on the stopped channel 0 leaves its capture filter in reprocessing, also
 // across a system stop and start. A channel start then is refused with a line, as the dual-stream
 // machine refuses it (the start that board 174's configuration sends straight to the DMA start

@@ -4,9 +4,9 @@
 // Besides the buffers lent on "BUF_T2H"'s partner channel, a command can name host memory that the
 // image links into a pool of its own under the host's tag (a raw frame to reprocess), and returns
 // like a lent one. Those are named: each may come back once, in the pool it was named for, with
-// the planes it was named with or the first of them. None has to, since the image links nothing
-// whose plane it cannot reach or for which it has no buffer left; a host that has judged the
-// returns forgets the rest.
+// the planes it was named with or the first of them, whenever the image is done with it (a
+// reprocessed frame's host metadata stays until the next frame's replaces it). None has to, since
+// the image links nothing whose plane it cannot reach or for which it has no buffer left.
 #pragma once
 
 #include <cstdint>
@@ -83,8 +83,6 @@ class BufferLender {
   void Name(std::span<const Buffer> buffers);
   /// Named buffers that have not come back.
   size_t named() const { return named_.size(); }
-  /// Takes every named buffer off the books: the image gave back all that it took.
-  void ForgetNamed() { named_.clear(); }
 
  private:
   void Book(const Buffer& buffer);
