@@ -13,8 +13,10 @@
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
 // buffers are never sent, stops and starts again at once; without a configuration its raw
 // buffers get no frame; frames armed without their raw output still reach the statistics pipes; a
-// suspend after a system stop reads none of the filters it deleted; and an SPMI access names a bus
-// the processor lacks.
+// suspend after a system stop reads none of the filters it deleted; an SPMI access names a bus
+// the processor lacks; the buffers a raw frame for reprocessing names come back once, as named; a
+// start while raw reprocessing runs is refused until it ends; the main job stops the recycling a
+// host left running; and a channel that reprocessed a frame streams live again.
 #include <cstdio>
 #include <cstring>
 #include <string>
