@@ -186,7 +186,10 @@ void CameraStream::CheckMainJob() {
   StopAll();
   CheckHoldings(Measure());
   // The host's traffic since may have selected another configuration or stopped the system, which
-  // forgets the selection: channel 0 is set up again as a host sets it up.
+  // tears the channels down with their pools and forgets the selection: the system is started
+  // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
+  if (client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone)
+    Fail("the camera did not start again");
   StartWide([this] { LendAgain(); }, /*configure=*/true);
   CheckSecond();
 }
