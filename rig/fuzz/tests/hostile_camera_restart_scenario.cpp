@@ -3,6 +3,7 @@
 // limit lowered to 6 frames a second, which outlasts the channel's stop and its configuration's
 // selection. The main job sets channel 0 up as a host does, and it streams the model again at
 // the configuration's 60 frames a second.
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,20 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
     ASSERT_EQ(c.send(), Status::kDone);
     ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
+}
+
+// Open: raw reprocessing started on the front camera's configured channel after its sensor was
+// powered on again streams the sensor with none of its timing written since the power came (the
+// classic line's start in the reprocessing mode runs no capture start, which would program it),
+// and the sensor model fails the run. Seed 17 at message 4,836.
+TEST_F(HostileCameraRestart,
+       DISABLED_RawReprocessingOfAFreshlyPoweredFrontCameraLeavesItsSensorAlone) {
+  const uint32_t front = CameraClient::ChannelWord(rig::CameraStream::kFrontChannel);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_SENSOR_POWER_ON, front).length, 0u);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, front).length, 0u);
+  board.RunFor(std::chrono::milliseconds(300));
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, front).length, 0u);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 }  // namespace
