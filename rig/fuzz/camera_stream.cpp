@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/stream_commands.h"
@@ -25,7 +26,7 @@ using Kind = FrameHost::Kind;
 namespace wide {
 constexpr uint32_t kConfiguration = 8, kPixelFrequencyIndex = 1;
 constexpr uint32_t kWidth = 2112, kHeight = 1512;
-constexpr uint32_t kRawBytes = 4224 * kHeight;
+constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 /// "BPMeta": the host-metadata layout with the power section, rounded up to 64 bytes.
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
@@ -349,12 +350,28 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
                 .status == Status::kDone;
   }
   if (setup == Setup::kAfterTraffic) {
+    const uint32_t word = CameraClient::ChannelWord(kWideChannel);
     // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
     // configuration's own range, which the first start had.
     sCIspCmdChValue32 value{};
     for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
-      done &= client_.Channel(id, CameraClient::ChannelWord(kWideChannel), value).status ==
+      done &= client_.Channel(id, word, value).status == Status::kDone;
+    // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
+    // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
+    const struct {
+      Kind kind;
+      uint32_t size, stride;
+    } pools[] = {{Kind::kMetadata, wide::kMetadataBytes, 0},
+                 {Kind::kRaw, wide::kRawBytes, wide::kRawStride}};
+    for (const auto& pool : pools) {
+      sCIspCmdChBufferPoolInfoSet geometry{};
+      geometry.slot = static_cast<uint16_t>(pool.kind);
+      geometry.planes[0].size = pool.size;
+      geometry.planes[0].stride = pool.stride;
+      geometry.planeCount = 1;
+      done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
               Status::kDone;
+    }
   }
   lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})

@@ -1,6 +1,7 @@
 // Channel 0 as a host's traffic may leave it before the main job sets it up again, on board 174:
 // the system stopped, which tears every channel down with its pools; the exposure's frame-rate
-// limit lowered to 6 frames a second, which outlasts the channel's stop and its configuration's
+// limit lowered to 6 frames a second, and the metadata or raw pool given planes that the lent
+// buffers do not fill, each of which outlasts the channel's stop and its configuration's
 // selection. The main job sets channel 0 up as a host does, and it streams the model again at
 // the configuration's 60 frames a second.
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
@@ -16,8 +18,22 @@ namespace {
 
 using namespace q6isp::wire;
 using rig::CameraClient;
+using Kind = rig::FrameHost::Kind;
 
-class HostileCameraRestart : public rig::HostileCameraFixture {};
+class HostileCameraRestart : public rig::HostileCameraFixture {
+ protected:
+  /// Channel 0's pool of `kind` given one plane of `size` bytes and `stride`.
+  Status PoolGeometry(Kind kind, uint32_t size, uint32_t stride) {
+    sCIspCmdChBufferPoolInfoSet geometry{};
+    geometry.slot = static_cast<uint16_t>(kind);
+    geometry.planes[0].size = size;
+    geometry.planes[0].stride = stride;
+    geometry.planeCount = 1;
+    return stream.client()
+        .Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, CameraClient::ChannelWord(kWide), geometry)
+        .status;
+  }
+};
 
 TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
   const uint32_t wide = CameraClient::ChannelWord(kWide);
@@ -33,6 +49,8 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
              .Channel(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, wide, sCIspCmdChValue32{.value = 6 << 8})
              .status;
        }},
+      {"a metadata pool of 127-byte planes", [&] { return PoolGeometry(Kind::kMetadata, 127, 0); }},
+      {"a raw pool of 64-byte lines", [&] { return PoolGeometry(Kind::kRaw, 64 * 1512, 64); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left);
