@@ -4,10 +4,10 @@
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
 // all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, its raw
-// reprocessing ended and its recycling stopped, gives back each buffer it was lent, once; then the kernel's pools hold no
-// more of any kind, no task is there that was not, and the heap and shared memory are within
-// 64 KiB of what they were after boot
-// (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a
+// reprocessing ended and its recycling stopped, gives back each buffer it was lent, once; then the
+// kernel's pools hold no more of any kind, no task is there that was not, and the heap and shared
+// memory are within 64 KiB of what they were after boot (when both cameras had started once); the
+// system started and channel 0 set up again as a host sets it up, it delivers 60 +- 1 frames in a
 // second, each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
 #pragma once
 
@@ -88,7 +88,8 @@ class CameraStream {
   std::string GrownTags(const Holdings& now) const;
   /// How channel 0 is set up before a start: as it stands; configuration 8 selected at its pixel
   /// frequency, as at boot; or selected so after a host's traffic, which also sets the exposure's
-  /// frame-rate range back to the configuration's.
+  /// frame-rate range back to the configuration's and gives the metadata and raw pools the planes
+  /// of the buffers lent to them.
   enum class Setup { kAsItStands, kFirst, kAfterTraffic };
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance, set up
   /// as `setup` says.
