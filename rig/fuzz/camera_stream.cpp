@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
@@ -26,7 +27,7 @@ using Kind = FrameHost::Kind;
 namespace wide {
 constexpr uint32_t kConfiguration = 8, kPixelFrequencyIndex = 1;
 constexpr uint32_t kWidth = 2112, kHeight = 1512;
-constexpr uint32_t kRawBytes = 4224 * kHeight;
+constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 /// "BPMeta": the host-metadata layout with the power section, rounded up to 64 bytes.
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
@@ -163,7 +164,7 @@ void CameraStream::Boot() {
         frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
         frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
       },
-      /*configure=*/true);
+      Setup::kFirst);
   // The front camera's first start builds what the image then keeps for it, as channel 0's did:
   // it starts once too before the image is measured at rest.
   if (client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kFrontChannel)).status !=
@@ -173,7 +174,7 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
-  StartWide([this] { LendAgain(); }, /*configure=*/false);
+  StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
 void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
@@ -204,8 +205,11 @@ void CameraStream::CheckMainJob() {
   StopAll();
   CheckHoldings(Measure());
   // The host's traffic since may have selected another configuration or stopped the system, which
-  // forgets the selection: channel 0 is set up again as a host sets it up.
-  StartWide([this] { LendAgain(); }, /*configure=*/true);
+  // tears the channels down with their pools and forgets the selection: the system is started
+  // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
+  if (client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone)
+    Fail("the camera did not start again");
+  StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
 }
 
@@ -351,9 +355,9 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
 }
 
-void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
+void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   bool done = true;
-  if (configure) {
+  if (setup != Setup::kAsItStands) {
     sCIspCmdChValue32 value{};
     value.value = wide::kPixelFrequencyIndex;
     done &= client_
@@ -365,6 +369,30 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
                 .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel),
                          value)
                 .status == Status::kDone;
+  }
+  if (setup == Setup::kAfterTraffic) {
+    const uint32_t word = CameraClient::ChannelWord(kWideChannel);
+    // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
+    // configuration's own range, which the first start had.
+    sCIspCmdChValue32 value{};
+    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
+      done &= client_.Channel(id, word, value).status == Status::kDone;
+    // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
+    // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
+    const struct {
+      Kind kind;
+      uint32_t size, stride;
+    } pools[] = {{Kind::kMetadata, wide::kMetadataBytes, 0},
+                 {Kind::kRaw, wide::kRawBytes, wide::kRawStride}};
+    for (const auto& pool : pools) {
+      sCIspCmdChBufferPoolInfoSet geometry{};
+      geometry.slot = static_cast<uint16_t>(pool.kind);
+      geometry.planes[0].size = pool.size;
+      geometry.planes[0].stride = pool.stride;
+      geometry.planeCount = 1;
+      done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
+              Status::kDone;
+    }
   }
   lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
