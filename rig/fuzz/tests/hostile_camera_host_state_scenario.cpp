@@ -2,7 +2,9 @@
 // started on a channel that is configured but not streaming holds its reference pool through the
 // channel's stop (a stop of a configured channel does nothing), and the host's driver ends it as it
 // ends raw reprocessing; a configuration selected by a channel word whose upper bits name further
-// channels or the master is refused, where it once read the record of a channel that is not there.
+// channels or the master is refused, where it once read the record of a channel that is not there;
+// and a sensor installed on a streaming camera is refused, where it once took the capture filter's
+// state machines away while its frames still ran through them.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using namespace q6isp::wire;
 using rig::CameraClient;
 using rig::CameraStream;
@@ -51,6 +54,23 @@ TEST_F(HostileCameraHostState, AConfigurationSelectedByAWordWithUpperBitsIsRefus
     EXPECT_EQ(answer.status, Status::kFailed);
   }
   ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHostState, ASensorInstalledOnAStreamingCameraIsRefused) {
+  // The front camera streams standby frames; any sensor id but the real one's (0) would take its
+  // devices down first.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  board.RunFor(100ms);
+  EXPECT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_SENSOR_INSTALL, front, sCIspCmdChValue32{.value = 1})
+                .status,
+            Status::kRejected);
+  // Its frames go on through the filter as before.
+  board.RunFor(200ms);
+  ExpectAnswering();
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
