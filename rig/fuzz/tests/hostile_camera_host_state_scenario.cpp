@@ -1,10 +1,11 @@
 // What the host leaves the camera in, on board 174 with channel 0 streaming: temporal filtering
 // started on a channel that is configured but not streaming holds its reference pool through the
 // channel's stop (a stop of a configured channel does nothing), and the host's driver ends it as it
-// ends raw reprocessing; a configuration selected by a channel word whose upper bits name further
-// channels or the master is refused, where it once read the record of a channel that is not there;
-// and a sensor installed on a streaming camera is refused, where it once took the capture filter's
-// state machines away while its frames still ran through them.
+// ends raw reprocessing, while a system stop ends it with the channel it tears down; a
+// configuration selected by a channel word whose upper bits name further channels or the master is
+// refused, where it once read the record of a channel that is not there; and a sensor installed on
+// a streaming camera is refused, where it once took the capture filter's state machines away while
+// its frames still ran through them.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,18 @@ TEST_F(HostileCameraHostState, TemporalFilteringStartedOnAConfiguredChannelEndsW
   // The host's driver stops the filter with the channel; the kernel's pools are then as after
   // boot, at this main job and the next.
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHostState, ASystemStopTearsDownTemporalFilteringWithItsChannel) {
+  // Started on the configured front camera, the filter is still running when the system stop
+  // tears the channel down: the tear-down once deleted the flow's table that named its reference
+  // pool and left the pool, its two queues and its memory to nobody.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START, front).status,
+            Status::kDone);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 

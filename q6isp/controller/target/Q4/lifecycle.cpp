@@ -164,6 +164,10 @@ int CDSControllerQ4::ChannelSetup(unsigned long channel) {
 
 int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
+  // Temporal filtering started on a channel that only stood configured outlives its stop; the
+  // tear-down deletes the flow's table that names its reference pool, so the filter stops first,
+  // as a streaming channel's stop stops it.
+  if (ChannelInfoQ4Get(channel)->TemporalFilterStarted()) (void)TemporalFilterStop(channel, 0, 0);
   ChannelTearDownBase(&info);
   // The graph deletes the channel's statistics stage with the channel; the copy taken at set-up
   // would point at freed memory for the DMA dump and the partner's statistics set-up.
