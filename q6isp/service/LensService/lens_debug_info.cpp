@@ -12,8 +12,8 @@ void CLensService::GetLenServiceDebugInfo(void* buffer, size_t size, uint32_t ch
   if (buffer == nullptr || size < sLenServiceDebugInfo::kLeastSize) return;
   service_lock::ServiceGuard guard(lock_);
   using Info = sLenServiceDebugInfo;
-  // The block lies wherever the host's buffer puts it, on no particular boundary: its fields are
-  // written as bytes.
+  // The block lies where the host metadata's section directory puts it, on no particular
+  // boundary: its fields are written as bytes.
   const std::span<std::byte> block(static_cast<std::byte*>(buffer), size);
   sChannelState& state = channels_[channel];
   const CHistoryRing<_sLenPositionZ>& history = *state.zHistory;

@@ -197,8 +197,8 @@ TEST_F(LensServiceTest, DebugBlockReportsEachZRecordOnce) {
   EXPECT_EQ(info->matched, 0u);
 }
 
-TEST_F(LensServiceTest, DebugBlockIsWrittenOnWhateverByteTheHostsBufferPutsIt) {
-  // The host lends a metadata buffer on any byte: the block then starts off every word boundary.
+TEST_F(LensServiceTest, DebugBlockIsWrittenOnWhateverByteItsSectionStarts) {
+  // The host metadata's directory may put the section on any byte: here off every word boundary.
   std::vector<std::byte> buffer(sLenServiceDebugInfo::kLeastSize + 1);
   for (uint64_t i = 0; i < 3; ++i) {
     ASSERT_EQ(service.AddLenZPos(Move(100 * (i + 1), static_cast<uint16_t>(i), 0, 2, 0), 0), 0);
