@@ -342,12 +342,19 @@ TEST_F(HostileCamera, AnEdgeMapWithoutAPartnerCameraLeavesChannelZeroItsOwnPipe)
 }
 
 // Installing sensor 0, the real one, is not supported and installs nothing: the capture filter
-// keeps its devices, and channel 0 streams the model after. (It once tore them down first.)
+// of the stopped channel keeps its devices, and channel 0 streams the model after. (It once tore
+// them down first.)
 TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
   sCIspCmdChValue32 real{};
   real.value = 0;
-  (void)stream.client().Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real);
-  EXPECT_NE(log().find("restore sensor back is NOT supported yet"), std::string::npos);
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real)
+                .status,
+            Status::kDone);
+  // The line comes over the terminal channel, after the answer.
+  EXPECT_TRUE(board.TryRunUntil(
+      [&] { return log().contains("restore sensor back is NOT supported yet"); }, 10ms));
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
