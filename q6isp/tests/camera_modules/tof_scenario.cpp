@@ -244,6 +244,24 @@ TEST_F(Tof, AnOffsetFrameShiftsTheLoadedBankAndTheCacheFollowsTheChip) {
   }
 }
 
+TEST_F(Tof, OffsetWordsThatTheBusRefusedAreSentWithTheNextOffsetFrame) {
+  Probe();
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  constexpr uint64_t kOffsetWords = uint64_t{0x00C0'FFEE} << 32 | 0x10000;  // A = 0x11223344
+  const auto holdsWords = [this] {
+    const Imx590Model::BankImage& bank = chip.bank(0);
+    const uint8_t words[] = {0x11, 0x22, 0x33, 0x44, 0x00, 0xC0, 0xFF, 0xEE};
+    return std::equal(std::begin(words), std::end(words), bank.begin() + 1592);
+  };
+  Step("margin", tof_test::kChannel, 20);
+  Step("tofshift", 0 | kSameBank, 0, kOffsetWords);
+  ASSERT_FALSE(holdsWords());
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  Step("tofshift", 0 | kSameBank, 0, kOffsetWords);
+  EXPECT_TRUE(holdsWords());
+}
+
 TEST_F(Tof, AnImageEqualToTheOffsetFramesBankGoesOutWithItsOwnCrc) {
   Probe();
   ASSERT_EQ(Step("tofbank", 0 | kSameBank | kChecksum, 1, 40'000), 1u << 8);

@@ -52,13 +52,6 @@ void Note(bool* changed) {
   if (changed != nullptr) *changed = true;
 }
 
-/// A record the bus refused in part stays marked unsent: its copy becomes the record's
-/// complement, so the next call with the same record writes it again.
-void Unsend(uint8_t* copy, const void* record, size_t bytes) {
-  const auto* sent = static_cast<const uint8_t*>(record);
-  for (size_t i = 0; i < bytes; ++i) copy[i] = static_cast<uint8_t>(~sent[i]);
-}
-
 }  // namespace
 
 uint32_t CImageSensorIMX590::WriteIfChanged(uint16_t reg, uint8_t value, bool* changed) {
@@ -150,7 +143,7 @@ uint32_t CImageSensorIMX590::TofPriModulationSet(const sCIspTofPriModulation* re
     status = WriteBytes(static_cast<uint16_t>(imx590::reg::kModulation + 4 * i),
                         record->entries[i].bytes, 4);
   }
-  if (status != 0) Unsend(copy, record, sizeof *record);
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   if (status == 0) status = TofVbdMonitorParamsSet(0, record);
   Note(changed);
   return status;
@@ -167,7 +160,7 @@ uint32_t CImageSensorIMX590::TofPriModulationSet(const sCIspTofPriModulationES1*
     status = WriteBytes(static_cast<uint16_t>(imx590::reg::kModulation + 1 + 4 * i),
                         record->entries[i].bytes, 3);
   }
-  if (status != 0) Unsend(copy, record, sizeof *record);
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   Note(changed);
   return status;
 }
@@ -184,7 +177,7 @@ uint32_t CImageSensorIMX590::TofDitheringSet(const sCIspTofDithering* record,
       status = WriteBytes(static_cast<uint16_t>(imx590::reg::kDithering + 4 * i),
                           record->entries[i].bytes, 4);
     }
-    if (status != 0) Unsend(copy, record, sizeof *record);
+    if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
     Note(changed);
   }
   if (status != 0 || ditheringWord == nullptr) return status;
@@ -208,7 +201,7 @@ uint32_t CImageSensorIMX590::TofSpecConfigSet(const sCIspTofSpecConfigES1* recor
   if (status == 0) status = WriteBytes(imx590::reg::kSpecConfigB, &record->bytes[5], 3);
   if (status == 0) status = WriteByte(imx590::reg::kTbcConfigB, record->bytes[8]);
   if (status == 0) status = WriteByte(imx590::reg::kSpecConfigC, record->bytes[9]);
-  if (status != 0) Unsend(copy, record, sizeof *record);
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   Note(changed);
   return status;
 }
@@ -220,7 +213,7 @@ uint32_t CImageSensorIMX590::TofTbcSeqSet(const sCIspTofTransmitterBankContext* 
   std::memcpy(copy, sequence->bytes, sizeof sequence->bytes);
   // The sequence is fired and its result not reported; a refused burst is sent again next time.
   if (WriteBytes(imx590::reg::kTbcSequence, sequence->bytes, sizeof sequence->bytes) != 0) {
-    Unsend(copy, sequence->bytes, sizeof sequence->bytes);
+    imx590::MarkUnsent(copy, sequence->bytes, sizeof sequence->bytes);
   }
   return 0;
 }
