@@ -150,3 +150,18 @@ TEST_F(HostileCameraHold, ASystemStopTearsDownTheAfeStageOfConfiguration0) {
   EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
   EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
 }
+
+TEST_F(HostileCameraHold, TheRawLineFollowsTheConfigurationSelectedAfterTheSystemStarts) {
+  // The system's start makes the channel's pools afresh, without geometry. Configuration 0 (the
+  // full 4224-pixel line) selected first once gave "SensorRaw" its line for good: configuration 8
+  // selected after kept it, and each 2112-pixel frame went out at twice its line, over twice the
+  // buffer the host lends for the pool's reported size, so that no frame was the model's.
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, sCIspCmdChValue32{.value = 0})
+                .status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
