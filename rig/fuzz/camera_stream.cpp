@@ -224,13 +224,16 @@ void CameraStream::CheckConfiguration() {
 void CameraStream::StopAll() {
   frames_->LendAgain(false);
   const size_t from = frames_->deliveries().size();
-  // As the host's driver does: each channel stopped, its raw reprocessing too (which a stop
-  // leaves running, with the statistics memory its start took), then asked for the buffers that
-  // it holds.
+  // As the host's driver does: each channel stopped, its raw reprocessing and temporal filtering
+  // too (a stop of a channel that is only configured leaves both running, with the statistics
+  // memory and the reference pool their starts took), then asked for the buffers that it holds.
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
-  for (uint32_t channel = 0; channel < kChannels; ++channel)
-    (void)client_.Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CameraClient::ChannelWord(channel));
+  for (const uint16_t id :
+       {CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
+    for (uint32_t channel = 0; channel < kChannels; ++channel)
+      (void)client_.Channel(id, CameraClient::ChannelWord(channel));
+  }
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
   ForgetRefused();

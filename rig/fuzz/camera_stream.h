@@ -4,11 +4,11 @@
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
 // all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, and its raw
-// reprocessing ended, gives back each buffer it was lent, once; then the kernel's pools hold no
-// more of any kind, no task is there that was not, and the heap and shared memory are within
-// 64 KiB of what they were after boot
-// (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a
-// second, each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
+// reprocessing and temporal filtering ended, gives back each buffer it was lent, once; then the
+// kernel's pools hold no more of any kind, no task is there that was not, and the heap and shared
+// memory are within 64 KiB of what they were after boot (when both cameras had started once);
+// channel 0 started again delivers 60 +- 1 frames in a second, each header 0x0A03 with frame
+// counts rising by 1, each raw plane the model's rendering.
 #pragma once
 
 #include <cstdint>

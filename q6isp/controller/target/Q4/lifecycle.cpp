@@ -178,7 +178,11 @@ int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
 }
 
 int CDSControllerQ4::ChannelReset(unsigned long channel, int pipe) {
-  sDSCChannelInfo& info = *ChannelInfoGet(channel);
+  // A configuration select passes the host's channel word: one with mask or master bits names
+  // no channel record, and is refused before anything is reset.
+  sDSCChannelInfo* const named = ChannelInfoGet(channel);
+  if (named == nullptr) return -1;
+  sDSCChannelInfo& info = *named;
   CDSControllerBase::ChannelReset(channel, pipe);
   RestoreSettingsFromSetfile(channel);
   if (info.config.pipeMode == 3) imageFlow_->StatAlgoControlEnable(channel, true);
