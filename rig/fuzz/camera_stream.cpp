@@ -162,7 +162,7 @@ void CameraStream::Boot() {
         frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
         frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
       },
-      /*configure=*/true);
+      Setup::kFirst);
   // The front camera's first start builds what the image then keeps for it, as channel 0's did:
   // it starts once too before the image is measured at rest.
   if (client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kFrontChannel)).status !=
@@ -172,7 +172,7 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
-  StartWide([this] { LendAgain(); }, /*configure=*/false);
+  StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
 void CameraStream::LendAgain() {
@@ -186,8 +186,11 @@ void CameraStream::CheckMainJob() {
   StopAll();
   CheckHoldings(Measure());
   // The host's traffic since may have selected another configuration or stopped the system, which
-  // forgets the selection: channel 0 is set up again as a host sets it up.
-  StartWide([this] { LendAgain(); }, /*configure=*/true);
+  // tears the channels down with their pools and forgets the selection: the system is started
+  // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
+  if (client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone)
+    Fail("the camera did not start again");
+  StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
 }
 
@@ -333,9 +336,9 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
 }
 
-void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
+void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   bool done = true;
-  if (configure) {
+  if (setup != Setup::kAsItStands) {
     sCIspCmdChValue32 value{};
     value.value = wide::kPixelFrequencyIndex;
     done &= client_
@@ -347,6 +350,14 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
                 .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel),
                          value)
                 .status == Status::kDone;
+  }
+  if (setup == Setup::kAfterTraffic) {
+    // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
+    // configuration's own range, which the first start had.
+    sCIspCmdChValue32 value{};
+    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
+      done &= client_.Channel(id, CameraClient::ChannelWord(kWideChannel), value).status ==
+              Status::kDone;
   }
   lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})

@@ -78,10 +78,13 @@ class CameraStream {
   /// The tags of the shared blocks of which `now` holds more than the image did at rest, a line
   /// each.
   std::string GrownTags(const Holdings& now) const;
-  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
-  /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
-  /// again on the stopped channel, the next start delivers no frame (left as seen).
-  void StartWide(base::FunctionRef<void()> lend, bool configure);
+  /// How channel 0 is set up before a start: as it stands; configuration 8 selected at its pixel
+  /// frequency, as at boot; or selected so after a host's traffic, which also sets the exposure's
+  /// frame-rate range back to the configuration's.
+  enum class Setup { kAsItStands, kFirst, kAfterTraffic };
+  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance, set up
+  /// as `setup` says.
+  void StartWide(base::FunctionRef<void()> lend, Setup setup);
   void LendAgain();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();
