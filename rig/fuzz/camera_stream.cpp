@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/stream_commands.h"
@@ -143,12 +144,12 @@ void CameraStream::Boot() {
   board_.RunUntil([&] { return camera_.host().log().text().find(kReady) != std::string::npos; },
                   10s, "the controller's ready line");
   frames_.emplace(camera_.host());
-  // Others' buffers are not lent again, and neither is a buffer that came back unused while
-  // channel 0 streams: a stop's return, or a buffer refused, which would come back again at once.
-  // The next start lends those.
+  // Others' buffers are not lent again, nor the memory that a command named, and neither is a
+  // buffer that came back unused while channel 0 streams: a stop's return, or a buffer refused,
+  // which would come back again at once. The next start lends those.
   frames_->KeepReturned(
       [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
-        if (buffer.tag >= kFirstForeignTag) return true;
+        if (buffer.tag >= kFirstForeignTag || buffer.pool == kNamedPool) return true;
         if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
         spare_.push_back(buffer);
         return true;
@@ -173,6 +174,22 @@ void CameraStream::Boot() {
   StopAll();
   at_rest_ = Measure();
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
+}
+
+void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
+  const auto header = base::Load<CommandHeader>(record);
+  if (!header || header->id != CISP_CMD_CH_RAW_FRAME_PROCESS) return;
+  const auto frame = base::Load<sCIspCmdChRawFrameProcess>(record);
+  if (!frame) return;
+  std::vector<BufferLender::Buffer> named = {
+      {kNamedPool, frame->rawTag, {frame->raw.address}},
+      {kNamedPool, frame->metaTag, {frame->metaAddress}},
+  };
+  if (frame->output0.address != 0)
+    named.push_back({kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
+  if (frame->meta2Address != 0 && frame->meta2Size != 0)
+    named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
+  frames_->lender().Name(named);
 }
 
 void CameraStream::LendAgain() {
@@ -245,6 +262,9 @@ void CameraStream::StopAll() {
     Fail("%zu lent buffers did not come back, among them %#llx of pool %u", frames_->outstanding(),
          static_cast<unsigned long long>(tag), buffer.pool);
   }
+  // With every channel and its reprocessing stopped, the image holds nothing that a command named:
+  // what did not come back it never took.
+  frames_->lender().ForgetNamed();
   wide_buffers_.clear();
   for (const BufferLender::Buffer& buffer : std::exchange(spare_, {}))
     if (buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class CameraStream {
   static constexpr uint32_t kWideChannel = 0, kFrontChannel = 2;
   /// Tags from here on are buffers that others lent, which a restart does not lend again.
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
+  /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
+  static constexpr uint32_t kNamedPool = 29;
 
   explicit CameraStream(CameraBoard& camera);
 
@@ -49,6 +52,11 @@ class CameraStream {
   void AwaitCommands();
   /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
   void Idle(Duration span);
+
+  /// Books as named what the command `record` names of host memory that the image links and gives
+  /// back as a lent buffer: a raw frame to reprocess, its metadata and output. A record too short
+  /// for its command names nothing.
+  void NameBuffersOf(std::span<const std::byte> record);
 
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }

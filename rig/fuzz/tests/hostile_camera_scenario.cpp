@@ -50,6 +50,14 @@ class HostileCamera : public rig::HostileCameraFixture {
     return bytes;
   }
 
+  /// How many times the log holds `text`.
+  size_t Count(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1))
+      ++count;
+    return count;
+  }
+
   /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
   void ExpectRefused(uint64_t tag, const char* why) {
     board.RunFor(5ms);
@@ -475,6 +483,95 @@ TEST_F(HostileCamera, TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// A raw frame that the host hands over for reprocessing is linked under the host's tags and comes
+// back as lent buffers do: each of its buffers once, in the image's pool of named memory, as the
+// record named it (the host once took them for buffers it never lent). The configured front camera
+// reprocesses nothing, and gives back at once: the raw plane and metadata, and then with an output
+// of one plane of the two named and a second metadata.
+TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
+  constexpr uint32_t kPlane = 64 * 1024;
+  // Section 6 names the output: format 1, one plane.
+  constexpr uint32_t kOutputSection = 512;
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output ? "with output" : "raw and metadata");
+    const uint32_t block = camera.memory().Allocate(5 * kPlane);
+    sCIspMetaDataShared meta{};
+    meta.sectionOffset[kReprocessOutputSection] = output ? kOutputSection : 0;
+    camera.memory().Write(block + kPlane, meta);
+    camera.memory().Write(block + kPlane + kOutputSection, base::Le<uint16_t>(1));
+    sCIspCmdChRawFrameProcess frame{};
+    frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+    frame.raw = {.address = block, .size = kPlane, .third = 0};
+    frame.rawTag = next_tag_++;
+    frame.metaAddress = block + kPlane;
+    frame.metaSize = kPlane;
+    frame.metaTag = next_tag_++;
+    std::vector<uint64_t> tags = {frame.rawTag, frame.metaTag};
+    std::vector<uint32_t> planes = {block, block + kPlane};
+    if (output) {
+      frame.output0 = {.address = block + 2 * kPlane, .size = kPlane, .third = 0};
+      frame.output1 = {.address = block + 3 * kPlane, .size = kPlane, .third = 0};
+      frame.outputTag = next_tag_++;
+      frame.meta2Address = block + 4 * kPlane;
+      frame.meta2Size = kPlane;
+      frame.meta2Tag = next_tag_++;
+      tags.push_back(frame.outputTag);
+      tags.push_back(frame.meta2Tag);
+      planes.push_back(block + 2 * kPlane);
+      planes.push_back(block + 4 * kPlane);
+    }
+    const size_t from = stream.frames().deliveries().size();
+    stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
+    (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS,
+                                  CameraClient::ChannelWord(CameraStream::kFrontChannel), frame);
+    board.RunFor(100ms);
+    for (size_t n = 0; n < tags.size(); ++n) {
+      SCOPED_TRACE("buffer " + std::to_string(n));
+      size_t returns = 0;
+      for (size_t d = from; d < stream.frames().deliveries().size(); ++d) {
+        for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers) {
+          if (back.tag != tags[n]) continue;
+          ++returns;
+          EXPECT_EQ(back.pool, CameraStream::kNamedPool);
+          ASSERT_EQ(back.planes.size(), 1u);
+          EXPECT_EQ(back.planes[0], planes[n]);
+        }
+      }
+      EXPECT_EQ(returns, 1u);
+    }
+  }
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Raw reprocessing started on the stopped channel 0 leaves its capture filter in reprocessing, also
+// across a system stop and start. A channel start then is refused with a line, as the dual-stream
+// machine refuses it (the start that board 174's configuration sends straight to the DMA start
+// once streamed the sensor without setting it up); once the host ends raw reprocessing, channel 0
+// starts and streams the model.
+TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  for (const bool restart_system : {false, true}) {
+    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+              Status::kDone);
+    if (restart_system) {
+      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    }
+    const size_t frames = stream.frames().frames(kWide).size();
+    const size_t lines = Count("ch 0 reprocesses raw frames: start refused");
+    EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kFailed);
+    board.RunFor(100ms);
+    EXPECT_EQ(Count("ch 0 reprocesses raw frames: start refused"), lines + 1);
+    EXPECT_EQ(stream.frames().frames(kWide).size(), frames);
+    ExpectAnswering();
+    // The main job ends raw reprocessing before it starts channel 0 again.
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
 // Channel 0 selected in configuration 0 arms its frames without the raw output DMA, their go
 // naming the statistics pipes: each frame streams to them in line all the same, so the
 // statistics stage gets every frame's statistics (board 174's sensor interface once handed the
@@ -493,3 +590,4 @@ TEST_F(HostileCamera, FramesArmedWithoutTheirRawOutputStillReachTheStatisticsPip
 }
 
 }  // namespace
+
