@@ -15,6 +15,7 @@
 
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/multicam_session.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
@@ -163,5 +164,16 @@ TEST_F(HostileCameraHold, TheRawLineFollowsTheConfigurationSelectedAfterTheSyste
                 .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, sCIspCmdChValue32{.value = 0})
                 .status,
             Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ChannelZeroStreamsAfterASessionThatLeftItOut) {
+  // A multi-camera session of the front camera alone gives channel 0 no front-end processor. Its
+  // sensor interface then made a thumbnail channel without registers, and the next frame that
+  // turned the thumbnail path off wrote through address 0.
+  sCIspCmdMultiCamSessionCreate session{};
+  session.numCh = 1;
+  session.chMask = 1u << CameraStream::kFrontChannel;
+  (void)stream.client().Call(CISP_CMD_MULTICAM_SESSION_CREATE, session);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
