@@ -94,6 +94,7 @@ class Bus {
   };
 
   void Add(Region region);
+  void RegionsChanged();
   void RebuildStretches();
   const Region* Find(uint64_t address, uint64_t length);
 
@@ -101,6 +102,8 @@ class Bus {
   std::list<Region> regions_;
   std::vector<std::unique_ptr<Storage>> storages_;
   std::vector<Stretch> stretches_;  // Disjoint, in address order.
+  /// Whether the regions changed since the stretches were made.
+  bool stale_ = false;
   Stretch recent_;
   uint64_t generation_ = 0;
 };

@@ -42,10 +42,10 @@ class TablePorts {
 
   void DataWrite(Table& table, uint32_t value);
   static void Advance(Table& table);
+  /// The table whose control register or data port the word at `offset` is, or -1.
+  static int16_t PortOf(uint32_t offset);
 
   std::vector<Table> tables_;
-  /// The table of each word of the bank whose control register or data port it is, or -1.
-  std::vector<int16_t> portOf_;
 };
 
 }  // namespace rig::camera
