@@ -88,14 +88,20 @@ void Bus::RebuildStretches() {
   stale_ = false;
 }
 
+// A copy between a device and RAM, or a driver that polls one register and writes another block,
+// alternates between two stretches: the last two found are looked at before the search.
 const Bus::Region* Bus::Find(uint64_t address, uint64_t length) {
-  if (address < recent_.begin || address >= recent_.end) {
-    if (stale_) RebuildStretches();
-    const auto found = std::ranges::upper_bound(stretches_, address, {}, &Stretch::end);
-    if (found == stretches_.end() || address < found->begin) return nullptr;
-    recent_ = *found;
+  if (!recent_[0].Holds(address)) {
+    if (recent_[1].Holds(address)) {
+      std::swap(recent_[0], recent_[1]);
+    } else {
+      if (stale_) RebuildStretches();
+      const auto found = std::ranges::upper_bound(stretches_, address, {}, &Stretch::end);
+      if (found == stretches_.end() || address < found->begin) return nullptr;
+      recent_[1] = std::exchange(recent_[0], *found);
+    }
   }
-  return length <= recent_.end - address ? recent_.region : nullptr;
+  return length <= recent_[0].end - address ? recent_[0].region : nullptr;
 }
 
 uint64_t Bus::Read(uint64_t address, unsigned size) {

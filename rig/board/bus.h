@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -91,6 +92,8 @@ class Bus {
     uint64_t begin = 0;
     uint64_t end = 0;
     const Region* region = nullptr;
+
+    bool Holds(uint64_t address) const { return address >= begin && address < end; }
   };
 
   void Add(Region region);
@@ -104,7 +107,8 @@ class Bus {
   std::vector<Stretch> stretches_;  // Disjoint, in address order.
   /// Whether the regions changed since the stretches were made.
   bool stale_ = false;
-  Stretch recent_;
+  /// The stretches found last, the latest first.
+  std::array<Stretch, 2> recent_{};
   uint64_t generation_ = 0;
 };
 
