@@ -19,6 +19,21 @@ constexpr uint64_t kLargestFromTheHeap = 64 * 1024;
 
 bool FromTheHeap(uint64_t size) { return size <= kLargestFromTheHeap; }
 
+// Accesses are of 1, 2, 4 or 8 bytes: a copy of a known size is a plain load or store, where one of
+// a size given at run time calls the library, on every register access of every model.
+template <typename Word>
+uint64_t LoadWord(const std::byte* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+template <typename Word>
+void StoreWord(std::byte* at, uint64_t value) {
+  const auto word = static_cast<Word>(value);
+  std::memcpy(at, &word, sizeof word);
+}
+
 }  // namespace
 
 Storage::Storage(uint64_t size) {
@@ -39,13 +54,38 @@ Storage::~Storage() {
 }
 
 uint64_t Storage::Peek(uint64_t offset, unsigned size) const {
-  uint64_t value = 0;
-  std::memcpy(&value, At(offset, size), size);
-  return value;
+  const std::byte* const at = At(offset, size);
+  switch (size) {
+    case 1:
+      return LoadWord<uint8_t>(at);
+    case 2:
+      return LoadWord<uint16_t>(at);
+    case 4:
+      return LoadWord<uint32_t>(at);
+    case 8:
+      return LoadWord<uint64_t>(at);
+    default: {
+      uint64_t value = 0;
+      std::memcpy(&value, at, std::min<unsigned>(size, sizeof value));
+      return value;
+    }
+  }
 }
 
 void Storage::Poke(uint64_t offset, unsigned size, uint64_t value) {
-  std::memcpy(At(offset, size), &value, size);
+  std::byte* const at = At(offset, size);
+  switch (size) {
+    case 1:
+      return StoreWord<uint8_t>(at, value);
+    case 2:
+      return StoreWord<uint16_t>(at, value);
+    case 4:
+      return StoreWord<uint32_t>(at, value);
+    case 8:
+      return StoreWord<uint64_t>(at, value);
+    default:
+      std::memcpy(at, &value, std::min<unsigned>(size, sizeof value));
+  }
 }
 
 void Storage::Wipe() {
