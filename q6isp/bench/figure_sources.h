@@ -33,8 +33,8 @@ struct FigureSource {
   std::string_view field;
   /// The figure is the number times this.
   double scale = 1;
-  /// A number of the same runs that the figure is over (a test's "wall_us", say): the figure is then
-  /// the field's sum over every run that `run` names, '+' or '*', over this number's sum.
+  /// A number of the same runs that the figure is over (a test's "wall_us", say): the figure is
+  /// then the field's sum over every run that `run` names, '+' or '*', over this number's sum.
   std::string_view per = {};
   /// Runs of the same program whose numbers are taken from the run's first (a frame's cost as ten
   /// frames less none, say), before the scale: a name, or names joined by '+'; empty for none.

@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
   const auto sources = Chosen(q6isp_bench::FigureSources(), prefixes);
   const auto budgets = Chosen(q6isp_bench::Budgets(), prefixes);
   const q6isp_bench::Figures figures = q6isp_bench::MeasureFigures(programs, sources);
-  const q6isp_bench::TableSummary summary =
-      q6isp_bench::PrintBudgetTable(stdout, budgets, figures);
+  const q6isp_bench::TableSummary summary = q6isp_bench::PrintBudgetTable(stdout, budgets, figures);
   return summary.unknown_keys == 0 ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 // A block of registers may lie inside a larger one, which it then hides. RAM overlaps nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <cstring>
 #include <list>
 #include <memory>

@@ -37,10 +37,9 @@ void StoreWord(std::byte* at, uint64_t value) {
 }  // namespace
 
 Storage::Storage(uint64_t size) {
-  void* const start =
-      FromTheHeap(size) ? std::calloc(std::max<uint64_t>(size, 1), 1)
-                        : mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* const start = FromTheHeap(size) ? std::calloc(std::max<uint64_t>(size, 1), 1)
+                                        : mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (start == MAP_FAILED || start == nullptr) Fail("no room for %#lx bytes of registers", size);
   bytes_ = {static_cast<std::byte*>(start), size};
 }

@@ -37,10 +37,8 @@ class PortIndex {
 TablePorts::TablePorts() {
   tables_.reserve(wire::Tables().size());
   for (const wire::sTableDesc& row : wire::Tables()) {
-    tables_.push_back({.control = row.control,
-                       .entries = row.entries,
-                       .components = row.components,
-                       .data = std::vector<uint32_t>(size_t{row.entries} * row.components)});
+    tables_.push_back(
+        {.control = row.control, .entries = row.entries, .components = row.components});
   }
 }
 
@@ -64,6 +62,7 @@ void TablePorts::Write(uint32_t offset, uint32_t value) {
 
 void TablePorts::DataWrite(Table& table, uint32_t value) {
   if (table.index < table.entries) {
+    if (table.data.empty()) table.data.resize(size_t{table.entries} * table.components);
     for (uint32_t k = 0; k < table.components; ++k) {
       if (table.select == 0 || table.select == k + 1) {
         table.data[size_t{k} * table.entries + table.index] = value;
@@ -95,7 +94,9 @@ std::optional<uint32_t> TablePorts::Read(uint32_t offset) {
 uint64_t TablePorts::Hash() const {
   uint64_t hash = 0xCBF2'9CE4'8422'2325;  // FNV-1a over every entry's bytes.
   for (const Table& table : tables_) {
-    for (const uint32_t entry : table.data) {
+    const size_t count = size_t{table.entries} * table.components;
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t entry = table.data.empty() ? 0 : table.data[k];
       for (unsigned byte = 0; byte < 4; ++byte) {
         hash ^= entry >> (8 * byte) & 0xFF;
         hash *= 0x100'0000'01B3;
@@ -108,7 +109,7 @@ uint64_t TablePorts::Hash() const {
 uint32_t TablePorts::Entry(uint32_t table, uint32_t component, uint32_t entry) const {
   if (table >= tables_.size()) return 0;
   const Table& row = tables_[table];
-  if (component >= row.components || entry >= row.entries) return 0;
+  if (component >= row.components || entry >= row.entries || row.data.empty()) return 0;
   return row.data[size_t{component} * row.entries + entry];
 }
 

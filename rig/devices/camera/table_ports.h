@@ -37,7 +37,8 @@ class TablePorts {
     uint32_t index = 0;
     bool increment = false;
     uint32_t select = 0;
-    std::vector<uint32_t> data;  ///< Component-major.
+    /// Component-major; none until the first entry is written, all zeros until then.
+    std::vector<uint32_t> data;
   };
 
   void DataWrite(Table& table, uint32_t value);
