@@ -92,11 +92,12 @@ constexpr std::string_view kBackChannel = "q6isp_back_channel_scenario";
 constexpr std::string_view kRouting = "q6isp_routing_scenario";
 constexpr std::string_view kBackChannelHost = "q6isp_back_channel_host_scenario";
 constexpr std::string_view kRealImageBoots =
-    "each test boots the real image, 35 ms of virtual time made of device accesses and the "
-    "engine's register copies; over: the boot alone runs near real time";
+    "each test boots the real image: 35 ms of virtual time in which its engine reads the register "
+    "map back through some 195,000 device reads and fills about 31 MB of RAM, which the board "
+    "clears when it goes; over: that boot alone runs near real time";
 constexpr std::string_view kHarnessBoots =
-    "each test makes a board and loads and boots the harness image; over: the board's making, the "
-    "module's loading and the teardown cost more wall time than the scenario's steps";
+    "each test makes a board and loads, boots and unloads the harness image, about 1.5 ms of wall "
+    "time beside 3-20 ms of virtual time; over for that";
 
 constexpr double kMs = 1000;
 
