@@ -111,6 +111,15 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
   return std::nullopt;
 }
 
+/// The run's number, or none, with `why` said, if the run failed or lacks the field.
+std::optional<double> NumberOrWhy(const BenchmarkRun& run, std::string_view field,
+                                  std::string& why) {
+  const std::optional<double> number = run.error.empty() ? NumberOf(run, field) : std::nullopt;
+  if (!number)
+    why = run.name + (run.error.empty() ? " has no " + std::string(field) : ": " + run.error);
+  return number;
+}
+
 /// The number of the runs that `name` stands for, the largest if several; none, with `why` said,
 /// if no run matches or one failed or lacks the field.
 std::optional<double> NumberOfRuns(std::string_view name, std::string_view field,
@@ -118,11 +127,8 @@ std::optional<double> NumberOfRuns(std::string_view name, std::string_view field
   std::optional<double> largest;
   for (const BenchmarkRun& run : runs) {
     if (!Matches(run, name)) continue;
-    const std::optional<double> number = run.error.empty() ? NumberOf(run, field) : std::nullopt;
-    if (!number) {
-      why = run.name + (run.error.empty() ? " has no " + std::string(field) : ": " + run.error);
-      return std::nullopt;
-    }
+    const std::optional<double> number = NumberOrWhy(run, field, why);
+    if (!number) return std::nullopt;
     largest = std::max(largest.value_or(*number), *number);
   }
   if (!largest) why = "no run " + std::string(name);
@@ -141,11 +147,8 @@ std::optional<double> SumOfRuns(std::string_view expression, std::string_view fi
     bool found = false;
     for (const BenchmarkRun& run : runs) {
       if (!Matches(run, name)) continue;
-      const std::optional<double> number = run.error.empty() ? NumberOf(run, field) : std::nullopt;
-      if (!number) {
-        why = run.name + (run.error.empty() ? " has no " + std::string(field) : ": " + run.error);
-        return std::nullopt;
-      }
+      const std::optional<double> number = NumberOrWhy(run, field, why);
+      if (!number) return std::nullopt;
       sum += *number;
       found = true;
     }
