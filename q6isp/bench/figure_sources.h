@@ -2,8 +2,7 @@
 // `q6isp_bench` (the bench's own measurements are runs of `q6isp_bench` itself) or a test of a
 // scenario program, the number it reads, and what turns it into the budget's unit. A scenario
 // program's tests each record their virtual and wall time ("virtual_us", "wall_us"): a figure read
-// from those says both in its note. A budget that no
-// run measures yet has a row that says why.
+// from those says both in its note. A budget that no run measures yet has a row that says why.
 #pragma once
 
 #include <span>

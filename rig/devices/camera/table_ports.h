@@ -37,7 +37,7 @@ class TablePorts {
     uint32_t index = 0;
     bool increment = false;
     uint32_t select = 0;
-    /// Component-major; none until the first entry is written, all zeros until then.
+    /// Component-major; empty, and read as zeros, until an entry is first written.
     std::vector<uint32_t> data;
   };
 
