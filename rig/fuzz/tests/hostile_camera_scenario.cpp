@@ -352,7 +352,9 @@ TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
   sCIspCmdChValue32 real{};
   real.value = 0;
   (void)stream.client().Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real);
-  EXPECT_NE(log().find("restore sensor back is NOT supported yet"), std::string::npos);
+  // The line comes over the terminal channel, which can be served after the answer.
+  EXPECT_TRUE(board.TryRunUntil(
+      [&] { return log().contains("restore sensor back is NOT supported yet"); }, 10ms));
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
