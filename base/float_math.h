@@ -21,39 +21,37 @@ constexpr double TwoTo(int64_t k) {
   return std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
 }
 
-// Taylor sums in Horner form, each factor 1/k!: on |r| <= pi/4 the first term the sine and cosine
-// leave out is below 2^-62 of the sum, on |r| <= ln2/2 that of the exponential below 2^-60.
+/// c[0] x^(n-1) + ... + c[n-1], in Horner form.
+constexpr double Horner(double x, std::initializer_list<double> c) {
+  double sum = 0;
+  for (const double k : c) sum = k + x * sum;
+  return sum;
+}
+
+// Taylor sums, each factor 1/k!: on |r| <= pi/4 the first term the sine and cosine leave out is
+// below 2^-62 of the sum, on |r| <= ln2/2 that of the exponential below 2^-60.
 constexpr double SinSeries(double r) {
   const double r2 = r * r;
-  double sum = -8.22063524662433e-18;
-  for (const double c : {2.8114572543455206e-15, -7.647163731819816e-13, 1.6059043836821613e-10,
-                         -2.505210838544172e-08, 2.755731922398589e-06, -0.0001984126984126984,
-                         0.008333333333333333, -0.16666666666666666}) {
-    sum = c + r2 * sum;
-  }
-  return r + r * r2 * sum;
+  return r + r * r2 *
+                 Horner(r2, {-8.22063524662433e-18, 2.8114572543455206e-15, -7.647163731819816e-13,
+                             1.6059043836821613e-10, -2.505210838544172e-08, 2.755731922398589e-06,
+                             -0.0001984126984126984, 0.008333333333333333, -0.16666666666666666});
 }
 
 constexpr double CosSeries(double r) {
   const double r2 = r * r;
-  double sum = -1.5619206968586225e-16;
-  for (const double c : {4.779477332387385e-14, -1.1470745597729725e-11, 2.08767569878681e-09,
-                         -2.755731922398589e-07, 2.48015873015873e-05, -0.001388888888888889,
-                         0.041666666666666664, -0.5}) {
-    sum = c + r2 * sum;
-  }
-  return 1.0 + r2 * sum;
+  return 1.0 +
+         r2 * Horner(r2, {-1.5619206968586225e-16, 4.779477332387385e-14, -1.1470745597729725e-11,
+                          2.08767569878681e-09, -2.755731922398589e-07, 2.48015873015873e-05,
+                          -0.001388888888888889, 0.041666666666666664, -0.5});
 }
 
 constexpr double ExpSeries(double r) {
-  double sum = 1.1470745597729725e-11;
-  for (const double c :
-       {1.6059043836821613e-10, 2.08767569878681e-09, 2.505210838544172e-08, 2.755731922398589e-07,
-        2.755731922398589e-06, 2.48015873015873e-05, 0.0001984126984126984, 0.001388888888888889,
-        0.008333333333333333, 0.041666666666666664, 0.16666666666666666, 0.5, 1.0, 1.0}) {
-    sum = c + r * sum;
-  }
-  return sum;
+  return Horner(
+      r, {1.1470745597729725e-11, 1.6059043836821613e-10, 2.08767569878681e-09,
+          2.505210838544172e-08, 2.755731922398589e-07, 2.755731922398589e-06, 2.48015873015873e-05,
+          0.0001984126984126984, 0.001388888888888889, 0.008333333333333333, 0.041666666666666664,
+          0.16666666666666666, 0.5, 1.0, 1.0});
 }
 
 /// x less the nearest multiple n of pi/2, and n. Below 2^20 pi/2 the three-part constant leaves
