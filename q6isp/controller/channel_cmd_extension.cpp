@@ -392,10 +392,12 @@ int ExtensionCommands::AfScanHistoryGet(CDSControllerBase& self, Call& call) {
   CAFVelmo* focus = self.imageFlow_->AFGet(ChannelOf(call));
   if (focus == nullptr) return kFailed;
   auto& reply = call.As<wire::sCIspCmdVelmoChAFScanHistoryGet>();
-  uint32_t count = 0;
+  // What the filter does not write stays as the host sent it.
+  uint32_t count = reply.count;
   constexpr size_t kPositions =
       sizeof(wire::sCIspCmdVelmoChAFScanHistoryGet::positions) / sizeof(uint16_t);
-  uint16_t positions[kPositions] = {};
+  uint16_t positions[kPositions];
+  for (size_t i = 0; i < kPositions; ++i) positions[i] = reply.positions[i];
   const int result = focus->ScanHistoryGet(ChannelOf(call), &count, positions, &reply.history);
   reply.count = count;
   for (size_t i = 0; i < kPositions; ++i) reply.positions[i] = positions[i];

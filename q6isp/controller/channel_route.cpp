@@ -47,11 +47,13 @@ constexpr uint16_t kCommandsWhileIdle[] = {
     CISP_CMD_CH_SENSOR_CONFIGURATION_CREATE,
 };
 
-/// Rejected while the channel streams.
+/// Rejected while the channel streams. A sensor install takes the capture filter's devices and
+/// state machines down first, which the stream's frames still run through.
 constexpr uint16_t kCommandsWhileNotStreaming[] = {
     CISP_CMD_CH_SENSOR_NVM_GET,
     CISP_CMD_CH_SENSOR_NVM_RELOAD,
     CISP_CMD_VELMO_CH_LOCAL_HISTOGRAM_ENABLE,
+    CISP_CMD_CH_SENSOR_INSTALL,
 };
 
 /// Rejected unless the channel streams.
@@ -208,8 +210,8 @@ CDualStreamControllerBase::Route CDualStreamControllerBase::RouteFor(uint32_t ta
     default:
       break;
   }
-  if (Listed(kCommandsWhileIdle, id)) return *event = kChCommandWhileIdle, Route::kPost;
   if (Listed(kCommandsWhileNotStreaming, id) && IsStreaming(target)) return Route::kReject;
+  if (Listed(kCommandsWhileIdle, id)) return *event = kChCommandWhileIdle, Route::kPost;
   if (Listed(kCommandsWhileStreaming, id) && !IsStreaming(target)) return Route::kReject;
   return *event = kChCommand, Route::kPost;
 }

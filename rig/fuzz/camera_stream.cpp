@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/stream_commands.h"
@@ -25,7 +27,7 @@ using Kind = FrameHost::Kind;
 namespace wide {
 constexpr uint32_t kConfiguration = 8, kPixelFrequencyIndex = 1;
 constexpr uint32_t kWidth = 2112, kHeight = 1512;
-constexpr uint32_t kRawBytes = 4224 * kHeight;
+constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 /// "BPMeta": the host-metadata layout with the power section, rounded up to 64 bytes.
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
@@ -143,12 +145,12 @@ void CameraStream::Boot() {
   board_.RunUntil([&] { return camera_.host().log().text().find(kReady) != std::string::npos; },
                   10s, "the controller's ready line");
   frames_.emplace(camera_.host());
-  // Others' buffers are not lent again, and neither is a buffer that came back unused while
-  // channel 0 streams: a stop's return, or a buffer refused, which would come back again at once.
-  // The next start lends those.
+  // Others' buffers are not lent again, nor the memory that a command named, and neither is a
+  // buffer that came back unused while channel 0 streams: a stop's return, or a buffer refused,
+  // which would come back again at once. The next start lends those.
   frames_->KeepReturned(
       [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
-        if (buffer.tag >= kFirstForeignTag) return true;
+        if (buffer.tag >= kFirstForeignTag || buffer.pool == kNamedPool) return true;
         if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
         spare_.push_back(buffer);
         return true;
@@ -162,7 +164,7 @@ void CameraStream::Boot() {
         frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
         frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
       },
-      /*configure=*/true);
+      Setup::kFirst);
   // The front camera's first start builds what the image then keeps for it, as channel 0's did:
   // it starts once too before the image is measured at rest.
   if (client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kFrontChannel)).status !=
@@ -172,7 +174,24 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
-  StartWide([this] { LendAgain(); }, /*configure=*/false);
+  StartWide([this] { LendAgain(); }, Setup::kAsItStands);
+}
+
+void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
+  const auto header = base::Load<CommandHeader>(record);
+  if (!header || header->id != CISP_CMD_CH_RAW_FRAME_PROCESS) return;
+  const auto frame = base::Load<sCIspCmdChRawFrameProcess>(record);
+  if (!frame) return;
+  std::vector<BufferLender::Buffer> named = {
+      {kNamedPool, frame->rawTag, {frame->raw.address}},
+      {kNamedPool, frame->metaTag, {frame->metaAddress}},
+  };
+  if (frame->output0.address != 0)
+    named.push_back(
+        {kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
+  if (frame->meta2Address != 0 && frame->meta2Size != 0)
+    named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
+  frames_->lender().Name(named);
 }
 
 void CameraStream::LendAgain() {
@@ -186,8 +205,11 @@ void CameraStream::CheckMainJob() {
   StopAll();
   CheckHoldings(Measure());
   // The host's traffic since may have selected another configuration or stopped the system, which
-  // forgets the selection: channel 0 is set up again as a host sets it up.
-  StartWide([this] { LendAgain(); }, /*configure=*/true);
+  // tears the channels down with their pools and forgets the selection: the system is started
+  // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
+  if (client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone)
+    Fail("the camera did not start again");
+  StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
 }
 
@@ -224,13 +246,20 @@ void CameraStream::CheckConfiguration() {
 void CameraStream::StopAll() {
   frames_->LendAgain(false);
   const size_t from = frames_->deliveries().size();
-  // As the host's driver does: each channel stopped, its raw reprocessing too (which a stop
-  // leaves running, with the statistics memory its start took), then asked for the buffers that
-  // it holds.
+  // As the host's driver does: each channel stopped, its raw reprocessing and temporal filtering
+  // too (a stop of a channel that is only configured leaves both running, with the statistics
+  // memory and the reference pool their starts took) and its recycling (which keeps the frames
+  // from the host, and which a buffer return starts again), then asked for the buffers that it
+  // holds.
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
+  for (const uint16_t id :
+       {CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
+    for (uint32_t channel = 0; channel < kChannels; ++channel)
+      (void)client_.Channel(id, CameraClient::ChannelWord(channel));
+  }
   for (uint32_t channel = 0; channel < kChannels; ++channel)
-    (void)client_.Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CameraClient::ChannelWord(channel));
+    (void)client_.Channel(CISP_CMD_CH_BUFFER_RECYCLE_STOP, CameraClient::ChannelWord(channel));
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
   ForgetRefused();
@@ -330,9 +359,9 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
 }
 
-void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
+void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   bool done = true;
-  if (configure) {
+  if (setup != Setup::kAsItStands) {
     sCIspCmdChValue32 value{};
     value.value = wide::kPixelFrequencyIndex;
     done &= client_
@@ -344,6 +373,30 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
                 .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel),
                          value)
                 .status == Status::kDone;
+  }
+  if (setup == Setup::kAfterTraffic) {
+    const uint32_t word = CameraClient::ChannelWord(kWideChannel);
+    // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
+    // configuration's own range, which the first start had.
+    sCIspCmdChValue32 value{};
+    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
+      done &= client_.Channel(id, word, value).status == Status::kDone;
+    // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
+    // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
+    const struct {
+      Kind kind;
+      uint32_t size, stride;
+    } pools[] = {{Kind::kMetadata, wide::kMetadataBytes, 0},
+                 {Kind::kRaw, wide::kRawBytes, wide::kRawStride}};
+    for (const auto& pool : pools) {
+      sCIspCmdChBufferPoolInfoSet geometry{};
+      geometry.slot = static_cast<uint16_t>(pool.kind);
+      geometry.planes[0].size = pool.size;
+      geometry.planes[0].stride = pool.stride;
+      geometry.planeCount = 1;
+      done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
+              Status::kDone;
+    }
   }
   lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})

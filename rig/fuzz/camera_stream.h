@@ -3,17 +3,19 @@
 // front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
-// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, and its raw
-// reprocessing ended, gives back each buffer it was lent, once; then the kernel's pools hold no
-// more of any kind, no task is there that was not, and the heap and shared memory are within
-// 64 KiB of what they were after boot
-// (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a
-// second, each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, its raw
+// reprocessing and temporal filtering ended and its recycling stopped, gives back each buffer it
+// was lent, once; then the kernel's pools hold no more of any kind, no task is there that was not,
+// and the heap and shared memory are within 64 KiB of what they were after boot (when both cameras
+// had started once); the system started and channel 0 set up again as a host sets it up, it
+// delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
+// plane the model's rendering.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ class CameraStream {
   static constexpr uint32_t kWideChannel = 0, kFrontChannel = 2;
   /// Tags from here on are buffers that others lent, which a restart does not lend again.
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
+  /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
+  static constexpr uint32_t kNamedPool = 29;
 
   explicit CameraStream(CameraBoard& camera);
 
@@ -49,6 +53,11 @@ class CameraStream {
   void AwaitCommands();
   /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
   void Idle(Duration span);
+
+  /// Books as named what the command `record` names of host memory that the image links and gives
+  /// back as a lent buffer: a raw frame to reprocess, its metadata and output. A record too short
+  /// for its command names nothing.
+  void NameBuffersOf(std::span<const std::byte> record);
 
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }
@@ -78,10 +87,14 @@ class CameraStream {
   /// The tags of the shared blocks of which `now` holds more than the image did at rest, a line
   /// each.
   std::string GrownTags(const Holdings& now) const;
-  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
-  /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
-  /// again on the stopped channel, the next start delivers no frame (left as seen).
-  void StartWide(base::FunctionRef<void()> lend, bool configure);
+  /// How channel 0 is set up before a start: as it stands; configuration 8 selected at its pixel
+  /// frequency, as at boot; or selected so after a host's traffic, which also sets the exposure's
+  /// frame-rate range back to the configuration's and gives the metadata and raw pools the planes
+  /// of the buffers lent to them.
+  enum class Setup { kAsItStands, kFirst, kAfterTraffic };
+  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance, set up
+  /// as `setup` says.
+  void StartWide(base::FunctionRef<void()> lend, Setup setup);
   void LendAgain();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();

@@ -72,6 +72,7 @@ class CameraTarget final : public HostileTarget {
     links_.Place(places_);
     engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
+    sender_->OnSlot([this](const Slot& slot) { NameBuffersAt(slot); });
   }
 
   std::vector<Way> Ways() override {
@@ -152,6 +153,14 @@ class CameraTarget final : public HostileTarget {
     sender_->Send(m, camera_records::Encode(row, word, places_), bend);
   }
 
+  /// The host memory that the record in `slot` names, as the image will take it, is the image's to
+  /// give back: what then lies at the slot's address, for the slot's length, which a bent slot can
+  /// name apart from any one record the host wrote.
+  void NameBuffersAt(const Slot& slot) {
+    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length))
+      stream_.NameBuffersOf(*record);
+  }
+
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
   /// perhaps bent (now and then off the cache line); addresses stay in the arena. The lender keeps
   /// the books: each must come back once, as lent.
@@ -213,11 +222,12 @@ class CameraTarget final : public HostileTarget {
       record.resize(record.size() + 4096);
     const bool in_block = id == CISP_CMD_CH_DATA_FILE_LOAD || id == CISP_CMD_CH_SET_FILE_LOAD;
     std::optional<Slot> sent;
-    sender_->OnSlot([&sent](const Slot& slot) {
+    sender_->OnSlot([this, &sent](const Slot& slot) {
       if (!sent) sent = slot;
+      NameBuffersAt(slot);
     });
     sender_->Send(m, record, Bend::kNothing);
-    sender_->OnSlot({});
+    sender_->OnSlot([this](const Slot& slot) { NameBuffersAt(slot); });
     const uint32_t base = in_block ? places_.block : sent->address;
     const uint32_t size = in_block ? places_.block_size : static_cast<uint32_t>(record.size());
     const uint32_t from = static_cast<uint32_t>(m.Below(size));

@@ -382,6 +382,6 @@ uint32_t CImageCaptureCore::GetVBlankMargin(void* filter, eDeviceI2CUpdateType t
       .frameLength = applied.vFrameSize,
       .latchLine = sensor->LatchPointLineCountGet(update),
       .latchWindowOverride = false,
-      .sifrSkipBelowOne = ScheduleFieldsOf(applied).sifrSkipRatio < 1};
+      .sifrSkipBelowOne = applied.sifrSkip < 1};
   return q6isp::ic_exposure::VBlankMarginUs(in);
 }

@@ -145,7 +145,6 @@ uint32_t CImageCaptureQ3::GetVBlankMargin(void* owner, eDeviceI2CUpdateType type
       .latchLine = sensor->LatchPointLineCountGet(update),
       .latchWindowOverride = filter.latchWindowOverride_ != 0,
       // Only a frame with a second readout reads half its height out when skipping.
-      .sifrSkipBelowOne =
-          exposure.sifrPresent != 0 && q6isp::ScheduleFieldsOf(exposure).sifrSkipRatio < 1};
+      .sifrSkipBelowOne = exposure.sifrPresent != 0 && exposure.sifrSkip < 1};
   return q6isp::ic_exposure::VBlankMarginUs(in);
 }

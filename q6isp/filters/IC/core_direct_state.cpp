@@ -111,6 +111,7 @@ struct CImageCaptureCore::StateCommands {
     if (f.busDetached_ != 0) {
       f.BusControllersRestore();
       f.busDetached_ = 0;
+      f.reprocessDevicesDetached_ = 0;
     }
     // Steps 7 and 8.
     if (f.strobe_ != nullptr && f.fsmFlash_ != nullptr) {

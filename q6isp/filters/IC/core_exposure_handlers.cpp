@@ -279,7 +279,7 @@ struct CImageCaptureCore::ExposureHandlers {
     r.sifrAnalogGain = used ? analog : 0;
     r.sifrDigitalGain = used ? sensorDigital : 0;
     r.sifrIspGain = used ? isp : 0;
-    q6isp::ScheduleFieldsOf(r).sifrSkipRatio = 0;
+    r.sifrSkip = 0;
   }
 
   // 93.

@@ -97,6 +97,8 @@ void CImageCaptureCore::ReprocessHostMetaTake(CBuffer* hostMetadata) {
 }
 
 void CImageCaptureCore::ReprocessDevicesDetach() {
+  // Once in a reprocessing run: the capture stop gives the devices their own buses back (the
+  // bus-detached flag), so that the camera streams live again.
   if (reprocessDevicesDetached_ != 0) return;
   CSMBusController* const dummy = CSystemConfigurator::instance != nullptr
                                       ? CSystemConfigurator::instance->DummyInstanceGet()
@@ -105,6 +107,7 @@ void CImageCaptureCore::ReprocessDevicesDetach() {
   if (focus_ != nullptr) focus_->SMBusControllerSet(dummy);
   if (strobe_ != nullptr) strobe_->SMBusControllerSet(dummy);
   reprocessDevicesDetached_ = 1;
+  busDetached_ = 1;
 }
 
 q6isp::replay::FilterSections CImageCaptureCore::ReprocessFilterSections() const {

@@ -122,7 +122,7 @@ void CImageCaptureCore::UpdateZoomParam() {
     record->head.height = sifrOn ? record->head.imageRegion.height.get() : uint32_t{config->height};
   }
   // Step 5.
-  const uint32_t ratio = q6isp::ScheduleFieldsOf(q6isp::AERecordOf(record->exposure)).sifrSkipRatio;
+  const uint32_t ratio = q6isp::AERecordOf(record->exposure).sifrSkip;
   const bool ratioChanged =
       sensor_ != nullptr && static_cast<int>(ratio) != sensor_->SifrSkipRatioGet();
   const bool firstFrame =

@@ -8,7 +8,8 @@
 // Names: the capture line's ISP gain is the engine's `digitalGain`; its frame length
 // `vFrameSize`; its exposure mode `manualValue`; its inverse binning gain `binningGain`; its
 // exposure bookkeeping word `currentEIT` and the compensation's `intermediateEIT`; its second
-// readout available `sifrPresent`; its statistics weight block `tileBrightness`.
+// readout available `sifrPresent` and that readout's skip ratio `sifrSkip`; its statistics weight
+// block `tileBrightness`.
 #pragma once
 
 #include <cstddef>
@@ -81,7 +82,7 @@ struct sAEScheduleFields {
   Le<uint32_t> statistics[3];
   Le<uint32_t> exposureModeWord;
   Le<uint32_t> sifrExposureUs;
-  Le<uint32_t> sifrSkipRatio;
+  uint8_t spare[4];  ///< Unused; the later fields keep their places.
   Le<uint32_t> gainLimit;
   Le<float> gainCeiling;     ///< A factor; 1.0 or less means none.
   Le<uint16_t> frameRate;    ///< 8.8 frames a second, of the applied frame length.

@@ -278,7 +278,7 @@ void ExposureSchedule::GetEitParams(sAEMetaDataExt* result, const EITUpdateParam
   r.sifrIspGain = entry.sifrDigitalGain;
   r.sifrRDOffset = entry.sifrRDOffset;
   b.sifrMode = entry.bracketValue;
-  s.sifrSkipRatio = entry.sifrSkip;
+  r.sifrSkip = entry.sifrSkip;
   r.sifrOn = entry.sifrOn;
   r.splitPDOn = entry.splitPDOn;
   s.stabiliserHold = entry.hrOn;
@@ -352,7 +352,7 @@ void ExposureSchedule::SaveExposureParams(sAEMetaData* out, const sAEMetaData* i
   out->intermediateGain = in->intermediateGain;
   out->sifrRDOffset = in->sifrRDOffset;
   out->sifrExposure = in->sifrExposure;
-  ScheduleFieldsOf(*out).sifrSkipRatio = ScheduleFieldsOf(*in).sifrSkipRatio;
+  out->sifrSkip = in->sifrSkip;
   out->sifrOn = in->sifrOn;
   ScheduleFieldsOf(*out).sifrExposureUs = ScheduleFieldsOf(*in).sifrExposureUs;
   out->sifrAnalogGain = in->sifrAnalogGain;
@@ -385,7 +385,7 @@ void ExposureSchedule::ClampResult(sAEMetaData& r, bool compensate) {
   const Limits limits = LimitsGet();
   const sAEMetaData frame = FrameExposure();
   const bool split = r.splitPDOn != 0;
-  if (frame.sifrPresent != 0 && (ScheduleFieldsOf(r).sifrSkipRatio != 0 || r.sifrOn != 0)) {
+  if (frame.sifrPresent != 0 && (r.sifrSkip != 0 || r.sifrOn != 0)) {
     r.sifrRDOffset = host_.SifrReadoutOffsetQuery(r.sifrRDOffset);
     AdjustExposureHelper(limits, &r.sifrExposure, &r.sifrAnalogGain, r.sifrRDOffset, compensate,
                          r.status, split);
@@ -411,8 +411,7 @@ void ExposureSchedule::AdjustAEGains(sAEMetaData* result) {
   if (limits.rules->gainsNeedFlags && r.status < 2) return;
   sAECaptureBlock& b = CaptureBlockOf(r);
   const float ceiling = ScheduleFieldsOf(r).gainCeiling;
-  const bool secondAsked =
-      limits.rules->secondByExposure ? r.sifrExposure != 0 : ScheduleFieldsOf(r).sifrSkipRatio != 0;
+  const bool secondAsked = limits.rules->secondByExposure ? r.sifrExposure != 0 : r.sifrSkip != 0;
   const bool second = FrameExposure().sifrPresent != 0 && (secondAsked || r.sifrOn != 0);
   uint16_t digital = b.sensorDigitalGain;
   if (!second) {

@@ -152,7 +152,7 @@ sUpdateFrameSettings ExposureSchedule::SettingsOf(const sAEMetaData& r) {
   u.lastOfSequence = b.lastOfSequence;
   u.flashFollowsAE = b.flashFollowsAE;
   u.sifrMode = b.sifrMode;
-  u.sifrSkipRatio = s.sifrSkipRatio;
+  u.sifrSkipRatio = r.sifrSkip;
   u.strobe = {.strobeType = r.strobeType,
               .parameterB = s.strobeParameterB,
               .parameterA = s.strobeParameterA,
@@ -275,7 +275,7 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
     unit = {};
     unit.gain = {.analogGain = r.analogGain,
                  .sifrAnalogGain = r.sifrAnalogGain,
-                 .sifrSkipRatio = s.sifrSkipRatio};
+                 .sifrSkipRatio = r.sifrSkip};
     Place(rows, queued, rowY, kUnitAnalogGain, unit, edge);
     PlaceMarker(rows, rowY, edge);
   }
@@ -326,8 +326,10 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
                            .parameterC = b.strobeParameterC};
         settings.strobeWordE = b.strobeWordE;
       }
+      // Row `last` keeps the result's own settings: the copy of the next ones lands only in an
+      // earlier row.
       if (r.manualValue == ae_mode::kBracketProjector && s.flashFire != 0 && next != nullptr &&
-          rowX + 1 >= 0 && rowX + 1 <= last) {
+          rowX + 1 >= 0 && rowX + 1 < last) {
         unit = *next;
         unit.settings.strobe.strobeType = 0;
         Place(rows, queued, rowX + 1, kUnitFrameSettings, unit, edge);

@@ -103,7 +103,7 @@ uint32_t ExposureSchedule::WriteSensor(sUpdateUnit* const* row, bool infrared, b
   if (Has(row, kUnitAnalogGain)) {
     const auto& g = row[kUnitAnalogGain]->gain;
     if (!host_.RawReplayActive()) {
-      const uint32_t before = ScheduleFieldsOf(FrameExposure()).sifrSkipRatio;
+      const uint32_t before = FrameExposure().sifrSkip;
       // The core line: a skip ratio that drops to 0 without a new exposure and frame length.
       if (host_.CoreLineTiming() && !(exposure && length) && g.sifrSkipRatio == 0 && before != 0 &&
           host_.DebugLevel() >= kWarningLevel) {
@@ -268,7 +268,7 @@ void ExposureSchedule::ApplySettings(const sUpdateFrameSettings& u, sAEMetaData&
   b.flashFollowsAE = u.flashFollowsAE;
   b.sifrMode = u.sifrMode;
   const uint32_t mode = host_.StreamingMode();
-  if (mode != 5 && mode != 6) s.sifrSkipRatio = u.sifrSkipRatio;
+  if (mode != 5 && mode != 6) frame.sifrSkip = base::SaturateCast<uint8_t>(u.sifrSkipRatio);
   s.frameType = u.frameType;
   s.gainCeiling = u.gainCeiling;
   b.secondaryFlags = 0;

@@ -198,7 +198,7 @@ void CImageCaptureQ3::SecondReadoutSet(sAEMetaData& record, const q6isp::sSecond
   record.sifrAnalogGain = used ? analogGain : 0;
   record.sifrDigitalGain = used ? sensorDigitalGain : 0;
   record.sifrIspGain = used ? ispGain : 0;
-  q6isp::ScheduleFieldsOf(record).sifrSkipRatio = used ? 1 : 0;
+  record.sifrSkip = used ? 1 : 0;
   record.sifrOn = 0;
 }
 

@@ -139,7 +139,7 @@ bool CImageCaptureQ3::InputWindowChanges(const q6isp::sMetaData& m) const {
       sensor_->IsSifrOnGet(static_cast<unsigned long>(capture_.configIndex)) == 0) {
     return false;
   }
-  const uint32_t ratio = q6isp::ScheduleFieldsOf(q6isp::AERecordOf(m.exposure)).sifrSkipRatio;
+  const uint32_t ratio = q6isp::AERecordOf(m.exposure).sifrSkip;
   return ratio != capture_.sifrExpectedSkipRatio && sensor_->SifrSkipChangeSupported();
 }
 
@@ -191,8 +191,7 @@ void CImageCaptureQ3::ReadOutWindowSet(q6isp::sMetaData& m, const sBTRect& windo
 }
 
 void CImageCaptureQ3::SecondReadoutTrack(q6isp::sMetaData& m) {
-  const int32_t ratio = static_cast<int32_t>(
-      q6isp::ScheduleFieldsOf(q6isp::AERecordOf(m.exposure)).sifrSkipRatio.get());
+  const int32_t ratio = q6isp::AERecordOf(m.exposure).sifrSkip;
   if (ratio == capture_.sifrExpectedSkipRatio) return;
   capture_.sifrExpectedSkipRatio = static_cast<uint8_t>(ratio);
   capture_.sifrActive = ratio > 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 // and Z positions over a window, and the host's debug block.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,21 @@ TEST_F(LensServiceTest, DebugBlockReportsEachZRecordOnce) {
   service.GetLenServiceDebugInfo(block.data(), block.size(), 0);
   EXPECT_EQ(info->recordCount, 0u);
   EXPECT_EQ(info->matched, 0u);
+}
+
+TEST_F(LensServiceTest, DebugBlockIsWrittenOnWhateverByteItsSectionStarts) {
+  // The host metadata's directory may put the section on any byte: here off every word boundary.
+  std::vector<std::byte> buffer(sLenServiceDebugInfo::kLeastSize + 1);
+  for (uint64_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(service.AddLenZPos(Move(100 * (i + 1), static_cast<uint16_t>(i), 0, 2, 0), 0), 0);
+  }
+  service.GetLenServiceDebugInfo(buffer.data() + 1, buffer.size() - 1, 0);
+  sLenServiceDebugInfo info{};
+  std::memcpy(&info, buffer.data() + 1, sizeof info);
+  EXPECT_EQ(info.version, 0x10001u);
+  ASSERT_EQ(info.recordCount, 3u);
+  EXPECT_EQ(info.records[2].startPosition, 2u);
+  EXPECT_EQ(buffer[0], std::byte{0}) << "nothing before the block";
 }
 
 }  // namespace

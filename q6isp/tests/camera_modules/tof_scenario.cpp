@@ -142,6 +142,36 @@ TEST_F(Tof, RunsThatTheBusRefusedAreSentWithTheNextLoadOfTheSameBank) {
   EXPECT_EQ(chip.BankBursts(), 29u) << "the 12-byte last run, 180 µs, had gone through";
 }
 
+TEST_F(Tof, ATransmitterBankSequenceThatTheBusRefusedIsSentWithTheNextCall) {
+  Probe();
+  constexpr uint64_t kSequence = 0x04'03'02'01'00;  // banks 0-3, then the count 4
+  // 20 µs left in the blank: too little for the five bytes and their address.
+  Step("margin", tof_test::kChannel, 20);
+  EXPECT_EQ(Step("toftbc", kSequence), 0u) << "fired: the refusal is not reported";
+  ASSERT_NE(chip.Value32(0x01CC), 0x0001'0203u);
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  EXPECT_EQ(Step("toftbc", kSequence), 0u);
+  EXPECT_EQ(chip.Value32(0x01CC), 0x0001'0203u);
+  EXPECT_EQ(chip.Value32(0x01CD), 0x0102'0304u);
+}
+
+TEST_F(Tof, AModulationThatTheBusRefusedIsSentWithTheNextCall) {
+  Probe();
+  const sCIspTofGlobalConfig config = tof_test::Global(120, 7);
+  const uint32_t entry0 = uint32_t{config.priModulation.entries[0].bytes[0]} << 24 |
+                          uint32_t{config.priModulation.entries[0].bytes[1]} << 16 |
+                          uint32_t{config.priModulation.entries[0].bytes[2]} << 8 |
+                          config.priModulation.entries[0].bytes[3];
+  Step("margin", tof_test::kChannel, 20);
+  EXPECT_NE(Step("tofglob", 120, 7, kModulationMask) & 0xFF, 0u) << "the bus error";
+  ASSERT_NE(chip.Value32(0x0130), entry0);
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  EXPECT_EQ(Step("tofglob", 120, 7, kModulationMask), 1u << 8);
+  EXPECT_EQ(chip.Value32(0x0130), entry0);
+}
+
 TEST_F(Tof, SuperPixelsOutOfRangeOrTooCloseAreRefusedBeforeAnyWrite) {
   Probe();
   chip.ClearLogs();
@@ -212,6 +242,24 @@ TEST_F(Tof, AnOffsetFrameShiftsTheLoadedBankAndTheCacheFollowsTheChip) {
     EXPECT_GE(write.first, 0x0300u);
     EXPECT_LT(write.first, 0x0300u + 436);
   }
+}
+
+TEST_F(Tof, OffsetWordsThatTheBusRefusedAreSentWithTheNextOffsetFrame) {
+  Probe();
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  constexpr uint64_t kOffsetWords = uint64_t{0x00C0'FFEE} << 32 | 0x10000;  // A = 0x11223344
+  const auto holdsWords = [this] {
+    const Imx590Model::BankImage& bank = chip.bank(0);
+    const uint8_t words[] = {0x11, 0x22, 0x33, 0x44, 0x00, 0xC0, 0xFF, 0xEE};
+    return std::equal(std::begin(words), std::end(words), bank.begin() + 1592);
+  };
+  Step("margin", tof_test::kChannel, 20);
+  Step("tofshift", 0 | kSameBank, 0, kOffsetWords);
+  ASSERT_FALSE(holdsWords());
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  Step("tofshift", 0 | kSameBank, 0, kOffsetWords);
+  EXPECT_TRUE(holdsWords());
 }
 
 TEST_F(Tof, AnImageEqualToTheOffsetFramesBankGoesOutWithItsOwnCrc) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 
@@ -32,6 +33,30 @@ class HostileCameraFixture : public Scenario {
   /// Channel 0's answer to channel command `id` without arguments.
   q6isp::wire::Status Wide(uint16_t id) {
     return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
+  }
+  /// Channel 0's answer to channel command `id` with the one argument `value`.
+  q6isp::wire::Status Wide(uint16_t id, uint32_t value) {
+    return stream.client()
+        .Channel(id, CameraClient::ChannelWord(kWide),
+                 q6isp::wire::sCIspCmdChValue32{.value = value})
+        .status;
+  }
+
+  /// How channel 0 is stopped before a configuration is selected on it.
+  enum class Stop { kChannel, kSystem };
+
+  /// Stops channel 0, or the system and starts it again, then selects `configuration` on channel
+  /// 0; each is answered done (run it under ASSERT_NO_FATAL_FAILURE).
+  void StopAndSelect(Stop stop, uint32_t configuration) {
+    using q6isp::wire::Status;
+    if (stop == Stop::kSystem) {
+      const q6isp::wire::StartStopCommand all{};
+      ASSERT_EQ(stream.client().Call(q6isp::wire::CISP_CMD_STOP, all).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(q6isp::wire::CISP_CMD_START, all).status, Status::kDone);
+    } else {
+      ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_STOP), Status::kDone);
+    }
+    ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, configuration), Status::kDone);
   }
 
   /// The image answers its configuration: 6 channels.

@@ -13,8 +13,10 @@
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
 // buffers are never sent, stops and starts again at once; without a configuration its raw
 // buffers get no frame; frames armed without their raw output still reach the statistics pipes; a
-// suspend after a system stop reads none of the filters it deleted; and an SPMI access names a bus
-// the processor lacks.
+// suspend after a system stop reads none of the filters it deleted; an SPMI access names a bus
+// the processor lacks; the buffers a raw frame for reprocessing names come back once, as named; a
+// start while raw reprocessing runs is refused until it ends; the main job stops the recycling a
+// host left running; and a channel that reprocessed a frame streams live again.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,6 +50,14 @@ class HostileCamera : public rig::HostileCameraFixture {
     size_t bytes = 0;
     for (const auto& [handle, block] : camera.memory().blocks()) bytes += block.size;
     return bytes;
+  }
+
+  /// How many times the log holds `text`.
+  size_t Count(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1))
+      ++count;
+    return count;
   }
 
   /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
@@ -305,31 +315,16 @@ TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
 // and a pipe that never saw the frame held every metadata buffer: no frame reached the host. A
 // host that stops the system and starts it again selects afresh.
 TEST_F(HostileCamera, ChannelZeroSelectedAgainStreamsTheModel) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  for (const bool restart_system : {false, true}) {
-    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
-    if (restart_system) {
-      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
-      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
-    } else {
-      ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-    }
-    sCIspCmdChValue32 value{};
-    value.value = 8;
-    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-              Status::kDone);
+  for (const Stop stop : {Stop::kChannel, Stop::kSystem}) {
+    SCOPED_TRACE(stop == Stop::kSystem ? "system stopped and started" : "channel stopped");
+    ASSERT_NO_FATAL_FAILURE(StopAndSelect(stop, 8));
     ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
 }
 
 // The main job sets channel 0 up as a host does, whatever configuration the traffic before chose.
 TEST_F(HostileCamera, TheMainJobSetsChannelZeroUpAgainAfterTheHostChoseAnother) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-  sCIspCmdChValue32 value{};
-  value.value = 0;
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(StopAndSelect(Stop::kChannel, 0));
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
@@ -347,12 +342,17 @@ TEST_F(HostileCamera, AnEdgeMapWithoutAPartnerCameraLeavesChannelZeroItsOwnPipe)
 }
 
 // Installing sensor 0, the real one, is not supported and installs nothing: the capture filter
-// keeps its devices, and channel 0 streams the model after. (It once tore them down first.)
+// of the stopped channel keeps its devices, and channel 0 streams the model after. (It once tore
+// them down first.)
 TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
   sCIspCmdChValue32 real{};
   real.value = 0;
-  (void)stream.client().Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real);
-  // The line comes over the terminal channel, which can be served after the answer.
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real)
+                .status,
+            Status::kDone);
+  // The line comes over the terminal channel, after the answer.
   EXPECT_TRUE(board.TryRunUntil(
       [&] { return log().contains("restore sensor back is NOT supported yet"); }, 10ms));
   ExpectAnswering();
@@ -477,19 +477,145 @@ TEST_F(HostileCamera, TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// A raw frame that the host hands over for reprocessing is linked under the host's tags and comes
+// back as lent buffers do: each of its buffers once, in the image's pool of named memory, as the
+// record named it (the host once took them for buffers it never lent). The configured front camera
+// reprocesses nothing, and gives back at once: the raw plane and metadata, and then with an output
+// of one plane of the two named and a second metadata.
+TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
+  constexpr uint32_t kPlane = 64 * 1024;
+  // Section 6 names the output: format 1, one plane.
+  constexpr uint32_t kOutputSection = 512;
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output ? "with output" : "raw and metadata");
+    const uint32_t block = camera.memory().Allocate(5 * kPlane);
+    sCIspMetaDataShared meta{};
+    meta.sectionOffset[kReprocessOutputSection] = output ? kOutputSection : 0;
+    camera.memory().Write(block + kPlane, meta);
+    camera.memory().Write(block + kPlane + kOutputSection, base::Le<uint16_t>(1));
+    sCIspCmdChRawFrameProcess frame{};
+    frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+    frame.raw = {.address = block, .size = kPlane, .third = 0};
+    frame.rawTag = next_tag_++;
+    frame.metaAddress = block + kPlane;
+    frame.metaSize = kPlane;
+    frame.metaTag = next_tag_++;
+    std::vector<uint64_t> tags = {frame.rawTag, frame.metaTag};
+    std::vector<uint32_t> planes = {block, block + kPlane};
+    if (output) {
+      frame.output0 = {.address = block + 2 * kPlane, .size = kPlane, .third = 0};
+      frame.output1 = {.address = block + 3 * kPlane, .size = kPlane, .third = 0};
+      frame.outputTag = next_tag_++;
+      frame.meta2Address = block + 4 * kPlane;
+      frame.meta2Size = kPlane;
+      frame.meta2Tag = next_tag_++;
+      tags.push_back(frame.outputTag);
+      tags.push_back(frame.meta2Tag);
+      planes.push_back(block + 2 * kPlane);
+      planes.push_back(block + 4 * kPlane);
+    }
+    const size_t from = stream.frames().deliveries().size();
+    stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
+    (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS,
+                                  CameraClient::ChannelWord(CameraStream::kFrontChannel), frame);
+    board.RunFor(100ms);
+    for (size_t n = 0; n < tags.size(); ++n) {
+      SCOPED_TRACE("buffer " + std::to_string(n));
+      size_t returns = 0;
+      for (size_t d = from; d < stream.frames().deliveries().size(); ++d) {
+        for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers) {
+          if (back.tag != tags[n]) continue;
+          ++returns;
+          EXPECT_EQ(back.pool, CameraStream::kNamedPool);
+          ASSERT_EQ(back.planes.size(), 1u);
+          EXPECT_EQ(back.planes[0], planes[n]);
+        }
+      }
+      EXPECT_EQ(returns, 1u);
+    }
+  }
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A reprocessed frame puts the camera's sensor, lens and strobe on the dummy bus, so that
+// reprocessing never touches the module; the capture stop gives them their own buses back. They
+// once stayed on the dummy bus for good, and channel 0, set up again after raw reprocessing as a
+// host runs it (the channel stopped, reprocessing started, one frame, ended), set up its sensor
+// through nothing and never streamed a frame.
+TEST_F(HostileCamera, AChannelStreamsAgainAfterItReprocessedAFrame) {
+  constexpr uint32_t kPlane = 64 * 1024;
+  const uint32_t block = camera.memory().Allocate(2 * kPlane);
+  camera.memory().Write(block + kPlane, sCIspMetaDataShared{});
+  sCIspCmdChRawFrameProcess frame{};
+  frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+  frame.raw = {.address = block, .size = kPlane, .third = 0};
+  frame.rawTag = next_tag_++;
+  frame.metaAddress = block + kPlane;
+  frame.metaSize = kPlane;
+  frame.metaTag = next_tag_++;
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
+  (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS, CameraClient::ChannelWord(kWide),
+                                frame);
+  board.RunFor(100ms);
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Raw reprocessing started on the stopped channel 0 leaves its capture filter in reprocessing, also
+// across a system stop and start. A channel start then is refused with a line, as the dual-stream
+// machine refuses it (the start that board 174's configuration sends straight to the DMA start
+// once streamed the sensor without setting it up); once the host ends raw reprocessing, channel 0
+// starts and streams the model.
+TEST_F(HostileCamera, AStartDuringRawReprocessingIsRefusedUntilItEnds) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  for (const bool restart_system : {false, true}) {
+    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+              Status::kDone);
+    if (restart_system) {
+      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    }
+    const size_t frames = stream.frames().frames(kWide).size();
+    const size_t lines = Count("ch 0 reprocesses raw frames: start refused");
+    EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kFailed);
+    board.RunFor(100ms);
+    EXPECT_EQ(Count("ch 0 reprocesses raw frames: start refused"), lines + 1);
+    EXPECT_EQ(stream.frames().frames(kWide).size(), frames);
+    ExpectAnswering();
+    // The main job ends raw reprocessing before it starts channel 0 again.
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
+// Recycling of every buffer (the mode "ALL") unbinds channel 0 from the sink, so that no frame goes
+// to the host, and a buffer return starts it again after giving the buffers back: the main job
+// stops it as it stops each channel, and channel 0 then streams the model to the host (the main
+// job once waited for a first frame that recycling kept).
+TEST_F(HostileCamera, TheMainJobStopsRecyclingThatTheHostLeftRunning) {
+  ASSERT_EQ(Wide(CISP_CMD_CH_BUFFER_RECYCLE_MODE_SET, 0), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_BUFFER_RECYCLE_START), Status::kDone);
+  board.RunFor(50ms);  // Frames under way when it started may still come.
+  const size_t frames = stream.frames().frames(kWide).size();
+  board.RunFor(200ms);
+  EXPECT_EQ(stream.frames().frames(kWide).size(), frames);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 // Channel 0 selected in configuration 0 arms its frames without the raw output DMA, their go
 // naming the statistics pipes: each frame streams to them in line all the same, so the
 // statistics stage gets every frame's statistics (board 174's sensor interface once handed the
 // pipes only the frames it wrote to memory, and the stage held each frame, its capture line
 // waiting out every send).
 TEST_F(HostileCamera, FramesArmedWithoutTheirRawOutputStillReachTheStatisticsPipes) {
-  const uint32_t wide = CameraClient::ChannelWord(kWide);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
-  sCIspCmdChValue32 value{};
-  value.value = 0;
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
-            Status::kDone);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, wide).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(StopAndSelect(Stop::kChannel, 0));
+  ASSERT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(300ms);
   EXPECT_EQ(log().find("BackWide CaptureDataSend2Stat zirSemaWait timeout"), std::string::npos);
 }

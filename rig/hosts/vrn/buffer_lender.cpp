@@ -108,22 +108,57 @@ Slot BufferLender::Receive(const Slot& slot) {
   return {.address = slot.address};
 }
 
+void BufferLender::Name(std::span<const Buffer> buffers) {
+  for (const Buffer& buffer : buffers) named_.emplace(buffer.tag, buffer);
+}
+
+namespace {
+
+/// Whether `descriptor` gives `buffer` back as it was booked: in its pool, with its planes (or
+/// the first of them, the rest 0).
+bool AsBooked(const wire::vrnInterProcBuffDescr& descriptor, const BufferLender::Buffer& buffer) {
+  if (descriptor.pool_index != buffer.pool || descriptor.plane_count > wire::kMaxPlanes)
+    return false;
+  for (uint32_t plane = 0; plane < descriptor.plane_count; ++plane) {
+    const uint32_t address = plane < buffer.planes.size() ? buffer.planes[plane] : 0;
+    if (descriptor.plane_address[plane] != address) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 BufferLender::Returned BufferLender::Settle(const wire::vrnInterProcBuffDescr& descriptor) {
   if (descriptor.plane_count == 0) return {};
   const uint64_t tag = descriptor.tag;
-  const auto lent = lent_.extract(tag);
-  if (!lent) Fail("the image returned buffer %#lx, which it does not hold", tag);
+  std::optional<Buffer> booked;
+  if (const auto lent = lent_.find(tag);
+      lent != lent_.end() && AsBooked(descriptor, lent->second)) {
+    booked = lent->second;
+    lent_.erase(lent);
+  } else {
+    // A named buffer comes back with as many of its planes as the image took.
+    const auto [first, last] = named_.equal_range(tag);
+    const auto named = std::find_if(
+        first, last, [&](const auto& entry) { return AsBooked(descriptor, entry.second); });
+    if (named != last) {
+      booked = named->second;
+      booked->planes.resize(std::min<size_t>(booked->planes.size(), descriptor.plane_count));
+      named_.erase(named);
+    } else if (lent_.contains(tag)) {
+      Fail("buffer %#lx came back otherwise than it was lent", tag);
+    } else if (first != last) {
+      Fail("buffer %#lx came back otherwise than it was named", tag);
+    } else {
+      Fail("the image returned buffer %#lx, which it does not hold", tag);
+    }
+  }
 
-  Returned returned{lent.mapped()};
-  bool as_lent =
-      descriptor.pool_index == returned.pool && descriptor.plane_count <= wire::kMaxPlanes;
-  for (uint32_t plane = 0; as_lent && plane < descriptor.plane_count; ++plane) {
-    const uint32_t address = plane < returned.planes.size() ? returned.planes[plane] : 0;
-    as_lent = descriptor.plane_address[plane] == address;
+  Returned returned{*std::move(booked)};
+  for (uint32_t plane = 0; plane < descriptor.plane_count; ++plane) {
     returned.payloads.push_back(descriptor.plane_word[plane] & wire::plane_word::kPayloadMask);
     returned.cleaned |= (descriptor.plane_word[plane] & wire::plane_word::kCleaned) != 0;
   }
-  if (!as_lent) Fail("buffer %#lx came back otherwise than it was lent", tag);
   return returned;
 }
 

@@ -1,11 +1,19 @@
 // The host's side of the buffer exchange. It keeps the books: the run fails if the image returns a
 // buffer that it does not hold, or describes one otherwise than it was lent.
+//
+// Besides the buffers lent on "BUF_T2H"'s partner channel, a command can name host memory that the
+// image links into a pool of its own under the host's tag (a raw frame to reprocess), and returns
+// like a lent one. Those are named: each may come back once, in the pool it was named for, with
+// the planes it was named with or the first of them, whenever the image is done with it (a
+// reprocessed frame's host metadata stays until the next frame's replaces it). None has to, since
+// the image links nothing whose plane it cannot reach or for which it has no buffer left.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -70,6 +78,12 @@ class BufferLender {
   /// Takes a buffer off the books that the image said it refused.
   void Forget(uint64_t tag) { lent_.erase(tag); }
 
+  /// Books buffers that a command names; each may come back once. The same buffer named twice
+  /// may come back twice.
+  void Name(std::span<const Buffer> buffers);
+  /// Named buffers that have not come back.
+  size_t named() const { return named_.size(); }
+
  private:
   void Book(const Buffer& buffer);
   void Send(const Slot& request, uint32_t expected_address);
@@ -78,6 +92,7 @@ class BufferLender {
 
   VrnHost& host_;
   std::map<uint64_t, Buffer> lent_;
+  std::multimap<uint64_t, Buffer> named_;
   std::deque<Delivery> deliveries_;
   std::function<void(const Delivery&)> consumer_;
   uint64_t next_tag_ = 0x1000;

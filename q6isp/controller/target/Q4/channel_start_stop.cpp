@@ -28,6 +28,8 @@ constexpr unsigned long kLensChannels = 4;
 /// Decimation entry 5 runs every frame while a master resumes for its slave.
 constexpr uint16_t kMasterResumeStage = 5;
 constexpr uint32_t kEmptySession = 6;
+/// A start that the dual-stream machine would reject.
+constexpr int kStartRefused = 1;
 
 bool StartsByDMA(uint32_t pipeMode) { return pipeMode == 1 || pipeMode == 3; }
 
@@ -39,6 +41,14 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   lastChannel_ = channel;
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   sDSCChannelLifecycle& life = ChannelInfoQ4Get(channel)->lifecycle;
+  // The dual-stream machine refuses the start of a role in raw reprocessing; a start that the
+  // system configuration sends straight to the DMA start would find the capture filter in
+  // reprocessing, which runs no capture start, and stream a sensor that was never set up. The
+  // channel starts once its raw reprocessing has ended.
+  if (info.config.rawReprocessMode != 0) {
+    VRN_ERROR("ch %lu reprocesses raw frames: start refused", channel);
+    return kStartRefused;
+  }
   CAFilterBase* lsc = info.lscFilter;
   int oldPriority = 0;
   if (lsc != nullptr) {

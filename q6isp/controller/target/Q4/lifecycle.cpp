@@ -164,6 +164,10 @@ int CDSControllerQ4::ChannelSetup(unsigned long channel) {
 
 int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
+  // Temporal filtering started on a channel that only stood configured outlives its stop; the
+  // tear-down deletes the flow's table that names its reference pool, so the filter stops first,
+  // as a streaming channel's stop stops it.
+  if (ChannelInfoQ4Get(channel)->TemporalFilterStarted()) (void)TemporalFilterStop(channel, 0, 0);
   ChannelTearDownBase(&info);
   // The graph deletes the channel's statistics stage with the channel; the copy taken at set-up
   // would point at freed memory for the DMA dump and the partner's statistics set-up.
@@ -178,7 +182,11 @@ int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
 }
 
 int CDSControllerQ4::ChannelReset(unsigned long channel, int pipe) {
-  sDSCChannelInfo& info = *ChannelInfoGet(channel);
+  // A configuration select passes the host's channel word: one with mask or master bits names
+  // no channel record, and is refused before anything is reset.
+  sDSCChannelInfo* const named = ChannelInfoGet(channel);
+  if (named == nullptr) return -1;
+  sDSCChannelInfo& info = *named;
   CDSControllerBase::ChannelReset(channel, pipe);
   RestoreSettingsFromSetfile(channel);
   if (info.config.pipeMode == 3) imageFlow_->StatAlgoControlEnable(channel, true);

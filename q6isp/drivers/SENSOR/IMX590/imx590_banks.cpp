@@ -184,7 +184,7 @@ uint32_t CImageSensorIMX590::WriteBankCached(const uint8_t* image, uint32_t byte
                    static_cast<uint16_t>(length)) != 0) {
       // The bus refused the run (no room or no time): the cache must not claim the sensor holds
       // it, or the next load of the same image would never send it.
-      for (size_t i = offset; i < offset + length; ++i) cached[i] = static_cast<uint8_t>(~image[i]);
+      imx590::MarkUnsent(cached + offset, image + offset, length);
     }
     if (changed != nullptr) *changed = true;
     word = end;
@@ -295,8 +295,12 @@ uint32_t CImageSensorIMX590::TofBankXyShiftSet(const sCIspTofBankCommandParams* 
     if (std::memcmp(cachedA, &wordA, 4) != 0 || std::memcmp(cachedB, &wordB, 4) != 0) {
       std::memcpy(cachedA, &wordA, 4);
       std::memcpy(cachedB, &wordB, 4);
-      (void)WriteBytes(imx590::reg::kOffsetWordA, cachedA, 4);
-      (void)WriteBytes(imx590::reg::kOffsetWordB, cachedB, 4);
+      if (WriteBytes(imx590::reg::kOffsetWordA, cachedA, 4) != 0) {
+        imx590::MarkUnsent(cachedA, &wordA, 4);
+      }
+      if (WriteBytes(imx590::reg::kOffsetWordB, cachedB, 4) != 0) {
+        imx590::MarkUnsent(cachedB, &wordB, 4);
+      }
     }
   }
   if (setReferences) {

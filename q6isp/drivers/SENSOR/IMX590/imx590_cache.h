@@ -56,6 +56,13 @@ struct RegisterCache {
   void Invalidate();
 };
 
+/// Marks bytes that the bus refused as unsent: their copy becomes the complement of what was
+/// meant to be written, so the next call with the same values writes them again.
+inline void MarkUnsent(uint8_t* copy, const void* meant, size_t bytes) {
+  const auto* sent = static_cast<const uint8_t*>(meant);
+  for (size_t i = 0; i < bytes; ++i) copy[i] = static_cast<uint8_t>(~sent[i]);
+}
+
 /// The debug state of the self-test frames.
 struct DnlState {
   uint32_t dnlBistConfigIndex;  ///< 0-2.

@@ -143,6 +143,7 @@ uint32_t CImageSensorIMX590::TofPriModulationSet(const sCIspTofPriModulation* re
     status = WriteBytes(static_cast<uint16_t>(imx590::reg::kModulation + 4 * i),
                         record->entries[i].bytes, 4);
   }
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   if (status == 0) status = TofVbdMonitorParamsSet(0, record);
   Note(changed);
   return status;
@@ -159,6 +160,7 @@ uint32_t CImageSensorIMX590::TofPriModulationSet(const sCIspTofPriModulationES1*
     status = WriteBytes(static_cast<uint16_t>(imx590::reg::kModulation + 1 + 4 * i),
                         record->entries[i].bytes, 3);
   }
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   Note(changed);
   return status;
 }
@@ -175,6 +177,7 @@ uint32_t CImageSensorIMX590::TofDitheringSet(const sCIspTofDithering* record,
       status = WriteBytes(static_cast<uint16_t>(imx590::reg::kDithering + 4 * i),
                           record->entries[i].bytes, 4);
     }
+    if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
     Note(changed);
   }
   if (status != 0 || ditheringWord == nullptr) return status;
@@ -198,6 +201,7 @@ uint32_t CImageSensorIMX590::TofSpecConfigSet(const sCIspTofSpecConfigES1* recor
   if (status == 0) status = WriteBytes(imx590::reg::kSpecConfigB, &record->bytes[5], 3);
   if (status == 0) status = WriteByte(imx590::reg::kTbcConfigB, record->bytes[8]);
   if (status == 0) status = WriteByte(imx590::reg::kSpecConfigC, record->bytes[9]);
+  if (status != 0) imx590::MarkUnsent(copy, record, sizeof *record);
   Note(changed);
   return status;
 }
@@ -207,7 +211,10 @@ uint32_t CImageSensorIMX590::TofTbcSeqSet(const sCIspTofTransmitterBankContext* 
   uint8_t* copy = imx590::cache.tbcSequence;
   if (std::memcmp(copy, sequence->bytes, sizeof sequence->bytes) == 0) return 0;
   std::memcpy(copy, sequence->bytes, sizeof sequence->bytes);
-  (void)WriteBytes(imx590::reg::kTbcSequence, sequence->bytes, sizeof sequence->bytes);
+  // The sequence is fired and its result not reported; a refused burst is sent again next time.
+  if (WriteBytes(imx590::reg::kTbcSequence, sequence->bytes, sizeof sequence->bytes) != 0) {
+    imx590::MarkUnsent(copy, sequence->bytes, sizeof sequence->bytes);
+  }
   return 0;
 }
 

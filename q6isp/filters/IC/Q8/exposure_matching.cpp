@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
@@ -148,6 +149,7 @@ sSyncExposure SyncExposureOf(const sAEMetaData& record) {
   exposure.sifrIspGain = record.sifrIspGain;
   exposure.sifrSkip = record.sifrSkip;
   exposure.sifrEnable = record.sifrOn;
+  std::memcpy(&exposure.sifrWord, &record.sifrWeight, sizeof(exposure.sifrWord));
   return exposure;
 }
 
@@ -164,6 +166,7 @@ void SyncExposureSet(sAEMetaData& record, const sSyncExposure& exposure) {
   record.sifrIspGain = base::SaturateCast<uint16_t>(exposure.sifrIspGain);
   record.sifrSkip = base::SaturateCast<uint8_t>(exposure.sifrSkip);
   record.sifrOn = exposure.sifrEnable;
+  std::memcpy(&record.sifrWeight, &exposure.sifrWord, sizeof(record.sifrWeight));
   if (exposure.combinedGain != 0) {
     record.intermediateGain = base::SaturateCast<uint16_t>(exposure.combinedGain);
   }

@@ -48,7 +48,7 @@ struct sSyncExposure {
   uint32_t sifrDigitalGain = 0;
   uint32_t sifrSkip = 0;
   uint32_t sifrEnable = 0;
-  uint32_t sifrWord = 0;
+  uint32_t sifrWord = 0;  ///< The record's word before the readout offset, as its bits.
 };
 
 /// The record's fields in and out of the capture line's exposure record.

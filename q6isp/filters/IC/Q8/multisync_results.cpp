@@ -228,7 +228,7 @@ void CImageCaptureQ8MultiSyncCams::MasterSlaveSynchronousUpdate() {
     (void)sensor->AnalogGainUpdate(gain, second);
     if (q6isp::sMetaData* record = slave->FrameRecordGet()) {
       q6isp::sAEMetaData slaveApplied = q6isp::AERecordOf(record->exposure);
-      q6isp::ScheduleFieldsOf(slaveApplied).sifrSkipRatio = update.sifrSkip;
+      slaveApplied.sifrSkip = update.sifrSkip;
       slaveApplied.sifrExposure = update.sifrExposure;
       q6isp::AERecordSet(record->exposure, slaveApplied);
     }

@@ -350,11 +350,15 @@ void CImageCaptureQ8DualPrime::MatchExposure(size_t cam, size_t slaveCamera,
   settings.exposureCapUs = follower.ExposureCapGet();
   settings.gainCap = follower.GainCapGet();
   settings.appliedExposure = applied.exposure;
-  settings.appliedGainFactor =
-      static_cast<double>(applied.analogGain) * applied.digitalGain * 256 / 16777216.0;
+  // The slave's applied gains: analogue, ISP and the sensor's digital gain, which holds what the
+  // ISP gain was before the schedule moved it.
+  settings.appliedGainFactor = static_cast<double>(applied.analogGain) * applied.digitalGain *
+                               CaptureBlockOf(applied).sensorDigitalGain.get() / 16777216.0;
   settings.sifr = applied.sifrOn != 0 && lead.WorkingExposureGet().sifrOn != 0;
   settings.masterIsCamSyncState1 = cam == masterCamera_ && syncState_ == 1;
   settings.keepSifr = follower.SyncFieldsGet().statsMaster != 0 || records_[0].captureCounter != 0;
+  // The slave reads its frame out whole: the master's split readout is not its own.
+  slave.splitPDOn = 0;
   sSyncExposure matched = SyncExposureOf(slave);
   ExposureMatching(masterTiming, slaveTiming, SyncExposureOf(master), matched, ratio, settings);
   SyncExposureSet(slave, matched);

@@ -67,7 +67,7 @@ class Filter final : public CImageCaptureCoreQ8 {
   void Applied(uint32_t frameLength, uint32_t skipRatio) {
     q6isp::sAEMetaData applied{};
     applied.vFrameSize = frameLength;
-    q6isp::ScheduleFieldsOf(applied).sifrSkipRatio = skipRatio;
+    applied.sifrSkip = static_cast<uint8_t>(skipRatio);
     q6isp::AERecordSet(record_.exposure, applied);
   }
   /// The frame's synchronisations `risingUs` and `frameStartUs` ago, and whether its readout has

@@ -81,7 +81,7 @@ class Host final : public ScheduleHost {
   }
   uint32_t TotalVGet() override { return totalV; }
   uint32_t SplitPDLineLength() override { return kLine; }
-  void SifrSkipRatio(uint32_t) override {}
+  void SifrSkipRatio(uint32_t ratio) override { skips.push_back(ratio); }
   uint32_t AnalogGain(uint16_t gain, uint16_t) override {
     return Write("gain " + std::to_string(gain), 0);
   }
@@ -147,6 +147,7 @@ class Host final : public ScheduleHost {
   uint32_t rate = 0;
   std::vector<std::string> writes;
   std::vector<uint32_t> watchdogMs;
+  std::vector<uint32_t> skips;
 };
 
 class ScheduleTest : public testing::Test {
@@ -232,6 +233,18 @@ TEST_F(ScheduleTest, UnitsLandTheirDelayAheadOrInQueuedRows) {
   EXPECT_EQ(host.writes, (std::vector<std::string>{"exposure 4154400", "gain 256", "gain 512"}));
 }
 
+TEST_F(ScheduleTest, AResultsSkipRatioReachesTheSensorAndTheFrame) {
+  // The exposure filter writes the second readout's skip ratio into the result's own field.
+  sAEMetaDataExt result = Result(flags::kAnalogGain, 0, 1264);
+  result.core.analogGain = 0x200;
+  result.core.sifrSkip = 2;
+  ASSERT_EQ(schedule.AeControl(&result), 1);
+  ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(host.skips, std::vector<uint32_t>{2});
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"gain 512", "digital 256"}));
+  EXPECT_EQ(Frame().sifrSkip, 2);
+}
+
 TEST_F(ScheduleTest, AProjectorStrobeShiftsByWholePairsAndWaitsForTheRisingSync) {
   host.strobe = true;
   sAEMetaData result = Result(flags::kExposure | flags::kStrobe, 800 * kLine, 1264).core;
@@ -246,6 +259,27 @@ TEST_F(ScheduleTest, AProjectorStrobeShiftsByWholePairsAndWaitsForTheRisingSync)
   result.exposure = 700 * kLine;
   ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(Rows(), 3 + 2);
+}
+
+TEST_F(ScheduleTest, TheNextSettingsOfABracketWithProjectorNeverReplaceTheResultsOwn) {
+  // No strobe device: E = 1, so the row after the exposure row is the result's own last row,
+  // whose settings are the result's; the next frame's copy has no row of its own here.
+  sAEMetaData result = Result(flags::kExposure | flags::kStrobe, 800 * kLine, 1264).core;
+  result.manualValue = ae_mode::kBracketProjector;
+  ScheduleFieldsOf(result).flashFire = 1;
+  sUpdateUnit next{};
+  next.id = kUnitFrameSettings;
+  next.settings.exposure = 12345;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, &next), 1);
+  ASSERT_EQ(Rows(), 2);
+  sUpdateUnit* row[kUpdateUnitKinds];
+  ASSERT_EQ(main.UpdateGet(row), 1);
+  EXPECT_EQ(row[kUnitExposure]->id, kUnitExposure);
+  main.UpdateReturn(row);
+  ASSERT_EQ(main.UpdateGet(row), 1);
+  ASSERT_EQ(row[kUnitFrameSettings]->id, kUnitFrameSettings);
+  EXPECT_EQ(row[kUnitFrameSettings]->settings.exposure, 800u * kLine);
+  main.UpdateReturn(row);
 }
 
 TEST_F(ScheduleTest, AFailedWriteKeepsTheRowForTheNextEdge) {
@@ -425,7 +459,7 @@ TEST_F(ScheduleTest, TheCoreLineSpreadsGainsFromFlag2AndBySecondExposure) {
   // Only a skip ratio: the core line asks for a second exposure and splits the main alone.
   r = Result(0x04, 800 * kLine, 1264).core;
   r.sifrAnalogGain = 0;
-  ScheduleFieldsOf(r).sifrSkipRatio = 2;
+  r.sifrSkip = 2;
   schedule.AdjustAEGains(&r);
   EXPECT_EQ(r.sifrAnalogGain, 0);
   host.coreLimits = false;
@@ -636,7 +670,7 @@ TEST_F(ScheduleTest, WithAProjectorTheSecondFrameEndTriggerWaitsForTheNextRising
 TEST_F(ScheduleTest, TheCoreLineWarnsOfASkipRatioDroppedWithoutANewFrame) {
   host.coreLine = true;
   sAEMetaData frame = Frame();
-  ScheduleFieldsOf(frame).sifrSkipRatio = 2;
+  frame.sifrSkip = 2;
   AERecordSet(host.frame.exposure, frame);
   sAEMetaDataExt result = Result(flags::kAnalogGain, 0, 1264);
   result.core.analogGain = 0x200;

@@ -8,6 +8,7 @@
 
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "q6isp/filters/IC/Q8/dual_distortion.h"
+#include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/filters/IC/tests/sync_doubles.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -155,6 +156,45 @@ void ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce() {
   prime.PropertyWrite(0x536, 0);
 }
 
+void AMatchedUpdateReachesTheSlaveAsItsOwn() {
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
+  // Both in the simulated sensor's mode 0: one clock, one line length.
+  for (size_t k = 0; k < 2; ++k) {
+    prime.Cam(k).config = 0;
+    prime.Cam(k).streaming = true;
+    prime.Cam(k).sensor->streaming = 1;
+  }
+  // The master's result: 5,000 ticks at unity gain, smoothed, read out split, with a second
+  // readout weight the slave does not share (neither camera reads out a second time).
+  q6isp::sAEMetaData& result = prime.Cam(0).stored;
+  result.status = 0x8002;
+  result.exposure = 5000;
+  result.analogGain = 256;
+  result.digitalGain = 256;
+  result.vFrameSize = 1264;
+  result.splitPDOn = 1;
+  result.sifrWeight = 0.5F;
+  // The slave applies 21,000 ticks at 2x, all of it in the sensor's digital gain.
+  q6isp::sAEMetaData& applied = prime.Cam(1).working;
+  applied.exposure = 21000;
+  applied.analogGain = 256;
+  applied.digitalGain = 256;
+  q6isp::CaptureBlockOf(applied).sensorDigitalGain = 512;
+  prime.PropertyWrite(0x533, 3);
+  os::Signal(prime.Cam(0).Signal(1));
+  SELF_CHECK(Eventually([&] { return prime.Cam(1).enqueues == 1; }));
+  const q6isp::sAEMetaData& update = prime.Cam(1).enqueued;
+  // Ratio 2.8286 at a split ratio of 1: 5,000 ticks at gain 724 (x 2.828125), against the
+  // applied 21,000 at x 2: avg = (42,000 + 14,140.625) / 2 = 28,070.3125 > 21,000, so the change
+  // is smoothed with 28,070.3125 x 256 / 21,000 = 342.19.
+  SELF_CHECK(update.exposure == 5000 && update.analogGain == 724);
+  SELF_CHECK(update.status == (0x8000 | 0xFE) && update.intermediateGain == 342);
+  SELF_CHECK(update.splitPDOn == 0 && update.sifrWeight == 0.0F);
+  prime.PropertyWrite(0x533, 2);
+}
+
 /// A calibration of the 0xC304 layout whose double k is k + 1.5, at 25.5 degrees.
 q6isp::sDistortionCalData Calibration() {
   std::array<std::byte, sizeof(q6isp::sDistortionCalData)> bytes{};
@@ -243,6 +283,7 @@ constexpr self_test::Case kCases[] = {
     {"second pair", TheSecondPairsSyncStartLeavesTheStateZero},
     {"first pair", TheFirstPairSynchronisesAndReadsItsProperties},
     {"slave start", ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce},
+    {"slave match", AMatchedUpdateReachesTheSlaveAsItsOwn},
     {"distortion info", DistortionInfoFollowsTheCalibration},
     {"distortion data", DistortionDataOutsideTheHostsMemoryIsNeverWritten},
     {"held result", AHeldResultReplacesAndReleasesTheEarlierOne},

@@ -121,7 +121,7 @@ class Camera final : public q6isp::ic::CSyncCamera {
   q6isp::ic::sGroupSyncFields& SyncFieldsGet() override { return sync; }
   q6isp::sAEMetaData& StoredAEGet() override { return stored; }
   uint16_t StreamingFrameRateGet() const override { return 15344; }
-  uint32_t ConfigIndexGet() const override { return 4; }
+  uint32_t ConfigIndexGet() const override { return config; }
   uint32_t SensorFrameLengthGet() override { return 1264; }
   void ConfiguredSensorSizeGet(uint16_t*, uint16_t*) const override {}
   int64_t FrameCountGet() const override { return frames; }
@@ -136,7 +136,11 @@ class Camera final : public q6isp::ic::CSyncCamera {
     slaveStartExposure = exposure;
     return 0;
   }
-  int AEUpdateSplitAndEnque(q6isp::sAEMetaData*, bool) override { return 0; }
+  int AEUpdateSplitAndEnque(q6isp::sAEMetaData* update, bool) override {
+    enqueued = *update;
+    ++enqueues;
+    return 0;
+  }
   int AEUpdateRepeatingIRVsize(q6isp::sAEMetaData*) override { return 0; }
   void AdjustExposure(q6isp::sAEMetaData*, bool) override {}
   void AdjustAEGains(q6isp::sAEMetaData*) override {}
@@ -167,7 +171,10 @@ class Camera final : public q6isp::ic::CSyncCamera {
   int dumps = 0;
   int slaveStarts = 0;
   uint32_t slaveStartExposure = 0;
+  uint32_t config = 4;
   q6isp::sAEMetaData working{};
+  q6isp::sAEMetaData enqueued{};  ///< The last update handed to the schedule.
+  int enqueues = 0;
   int resets = 0;
   int64_t frames = 0;
   bool streaming = false;

@@ -1,0 +1,76 @@
+// Channel 0 as a host's traffic may leave it before the main job sets it up again, on board 174:
+// the system stopped, which tears every channel down with its pools; the exposure's frame-rate
+// limit lowered to 6 frames a second, and the metadata or raw pool given planes that the lent
+// buffers do not fill, each of which outlasts the channel's stop and its configuration's
+// selection. The main job sets channel 0 up as a host does, and it streams the model again at
+// the configuration's 60 frames a second.
+#include <chrono>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
+
+namespace {
+
+using namespace q6isp::wire;
+using rig::CameraClient;
+using Kind = rig::FrameHost::Kind;
+
+class HostileCameraRestart : public rig::HostileCameraFixture {
+ protected:
+  /// Channel 0's pool of `kind` given one plane of `size` bytes and `stride`.
+  Status PoolGeometry(Kind kind, uint32_t size, uint32_t stride) {
+    sCIspCmdChBufferPoolInfoSet geometry{};
+    geometry.slot = static_cast<uint16_t>(kind);
+    geometry.planes[0].size = size;
+    geometry.planes[0].stride = stride;
+    geometry.planeCount = 1;
+    return stream.client()
+        .Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, CameraClient::ChannelWord(kWide), geometry)
+        .status;
+  }
+};
+
+TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  const struct {
+    const char* left;
+    std::function<Status()> send;
+  } cases[] = {
+      {"the system stopped",
+       [&] { return stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status; }},
+      {"a frame-rate limit of 6 frames a second",
+       [&] {
+         return stream.client()
+             .Channel(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, wide, sCIspCmdChValue32{.value = 6 << 8})
+             .status;
+       }},
+      {"a metadata pool of 127-byte planes", [&] { return PoolGeometry(Kind::kMetadata, 127, 0); }},
+      {"a raw pool of 64-byte lines", [&] { return PoolGeometry(Kind::kRaw, 64 * 1512, 64); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    ASSERT_EQ(c.send(), Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
+// Open: raw reprocessing started on the front camera's configured channel after its sensor was
+// powered on again streams the sensor with none of its timing written since the power came (the
+// classic line's start in the reprocessing mode runs no capture start, which would program it),
+// and the sensor model fails the run. Seed 17 at message 4,836.
+TEST_F(HostileCameraRestart,
+       DISABLED_RawReprocessingOfAFreshlyPoweredFrontCameraLeavesItsSensorAlone) {
+  const uint32_t front = CameraClient::ChannelWord(rig::CameraStream::kFrontChannel);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_SENSOR_POWER_ON, front).length, 0u);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, front).length, 0u);
+  board.RunFor(std::chrono::milliseconds(300));
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, front).length, 0u);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+}  // namespace
