@@ -1,3 +1,5 @@
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "base/arithmetic.h"
 #include "base/bits.h"
 #include "base/crc.h"
+#include "base/float_math.h"
 #include "base/fourcc.h"
 #include "base/intrusive_list.h"
 #include "base/lanes.h"
@@ -118,6 +121,42 @@ TEST(Rounding, EachRuleRoundsAndSaturatesAsNamed) {
   EXPECT_EQ(RoundHalfAwayFromZero<int64_t>(-8388609.0f), -8388609);
   EXPECT_EQ(RoundHalfAwayFromZero<uint8_t>(255.5f), 255);
   EXPECT_EQ((RoundNearestClamped<int16_t>(70000.0f, 0.0f, 65535.0f)), INT16_MAX);
+}
+
+// Against the host's double functions rounded once to float, over every 997th float of either sign
+// (the angles below 2^20 pi/2, where the reduction is exact). Two cosines that the two ports' C
+// libraries gave one ulp apart, from a lens controller's design, are among the fixed cases.
+TEST(FloatMath, EachFunctionRoundsTheDoubleResultOnce) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  const auto of = [](uint32_t b) { return std::bit_cast<float>(b); };
+  EXPECT_EQ(bits(CosFloat(of(0x3ef06f65))), 0x3f6449b1u);
+  EXPECT_EQ(bits(CosFloat(of(0x3f006d96))), 0x3f6074a2u);
+  EXPECT_EQ(bits(SinFloat(of(0x3f006d96))), 0x3ef63785u);
+  EXPECT_EQ(bits(SinFloat(-0.0f)), 0x80000000u);
+  EXPECT_EQ(bits(TanFloat(-0.0f)), 0x80000000u);
+  EXPECT_EQ(ExpFloat(0.0f), 1.0f);
+  EXPECT_EQ(ExpFloat(89.0f), INFINITY);
+  EXPECT_EQ(ExpFloat(-104.5f), 0.0f);
+  EXPECT_EQ(ExpFloat(-INFINITY), 0.0f);
+  EXPECT_GT(ExpFloat(-100.0f), 0.0f);  // a subnormal
+  for (const float v : {NAN, INFINITY, -INFINITY}) {
+    EXPECT_TRUE(std::isnan(SinFloat(v)) && std::isnan(CosFloat(v)) && std::isnan(TanFloat(v)));
+  }
+  EXPECT_TRUE(std::isnan(ExpFloat(NAN)));
+  unsigned wrong = 0;
+  for (uint32_t b = 0; b < 0x7f800000u; b += 997) {
+    for (const float x : {of(b), -of(b)}) {
+      const double t = std::tan(double{x});
+      if (const double e = std::exp(double{x}); e <= FLT_MAX || std::isinf(e)) {
+        wrong += bits(ExpFloat(x)) != bits(static_cast<float>(e));
+      }
+      if (std::abs(x) > 1.6e6f) continue;
+      wrong += bits(SinFloat(x)) != bits(static_cast<float>(std::sin(double{x})));
+      wrong += bits(CosFloat(x)) != bits(static_cast<float>(std::cos(double{x})));
+      if (std::abs(t) < 3e38) wrong += bits(TanFloat(x)) != bits(static_cast<float>(t));
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(Lanes, IntegerOperationsSaturateOrWrapAsTheInstructionsDo) {

@@ -204,7 +204,10 @@ bool CBufferPoolDynamicManager::Return(CBufferPoolDynamic* pool, uint64_t tag,
                                        std::span<const hal::Address> addresses,
                                        bool nothing_written) {
   const size_t index = pool->ManagerIndexGet();
-  const eRecycleMode mode = index < pools_.size() ? pools_[index].mode : eRecycleMode::kNever;
+  // A pool that its deletion detached waits for every buffer to come back as a spare: one
+  // recycled into it would wait for a spare that the deletion already took, for ever.
+  const bool attached = index < pools_.size() && pools_[index].pool == pool;
+  const eRecycleMode mode = attached ? pools_[index].mode : eRecycleMode::kNever;
   if (mode == eRecycleMode::kAlways || (mode == eRecycleMode::kIfUnwritten && nothing_written)) {
     pool->Add(tag, addresses);
     return true;

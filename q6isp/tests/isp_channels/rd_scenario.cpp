@@ -124,7 +124,7 @@ TEST_F(ControllerBase, ThePoolReportStopsOneEntryPastTheHostsCount) {
     EXPECT_EQ(answer.At<uint32_t>(at + 12), 0x100000u) << n;
   }
   EXPECT_EQ(answer.At<uint16_t>(16 + 16 * 6), 0u);
-  EXPECT_THAT(log(), testing::HasSubstr("Not all the supported pools are reported!\n"));
+  EXPECT_TRUE(Logged("Not all the supported pools are reported!\n")) << log();
 }
 
 // A channel's set-up makes its pools: 15 of the base (slots 0-3, 5-9, 18-21, 26 and 28) and 10 of

@@ -108,6 +108,19 @@ TEST_P(Buffers, UnusedOnesGoBackOrAreRecycled) {
   EXPECT_EQ(lender->outstanding(), 0u);
 }
 
+// A pool that its deletion detached waits for its buffers as spares: one released into it while
+// it recycles every buffer goes back to the host, where adding it again waited for ever for the
+// spare that the deletion held.
+TEST_P(Buffers, APoolDetachedForItsDeletionRecyclesNothing) {
+  LendFrames(1);
+  target->Run(Recycle{kImagePool, 2});
+  target->Run(DropDetached{kImagePool});
+  EXPECT_EQ(lender->Next().kind, kUnused);
+  EXPECT_EQ(InFlightOf(kImagePool), 0u);
+  target->Run(Power{0});
+  EXPECT_EQ(lender->outstanding(), 0u);
+}
+
 TEST_P(Buffers, FrameThatWaitsForNothingLeavesAtOnceWithAtMost52Bytes) {
   for (const uint32_t length : {0u, 4u, 52u, 53u, 64u}) {
     const int32_t result = target->Try(HandOverNothing{length, length}).header.result;

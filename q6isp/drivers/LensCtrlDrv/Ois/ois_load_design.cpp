@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/float_math.h"
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerLoad.h"
 
 namespace {
@@ -16,13 +17,15 @@ struct ModalBlock {
   float out[2];  ///< Output vector, before the output scale.
 };
 
+/// The transcendental steps go through base's float functions: the ports' C libraries round cos in
+/// the last place differently, and the coefficients carry that into every drive code.
 ModalBlock DiscretiseMode(float f, float q, float modalGain, float m1, float m2, float T) {
   const float zeta = 0.5f / q;
   const float w = 2.0f * std::numbers::pi_v<float> * f;
   const float beta = std::sqrt(1.0f - zeta * zeta);
-  const float e = std::exp(-zeta * w * T);
-  const float s = std::sin(w * beta * T);
-  const float c = std::cos(w * beta * T);
+  const float e = base::ExpFloat(-zeta * w * T);
+  const float s = base::SinFloat(w * beta * T);
+  const float c = base::CosFloat(w * beta * T);
   const float p11 = e * (zeta * s / beta + c);
   const float p22 = e * (c - zeta * s / beta);
   const float p12 = e * s / (w * beta);
@@ -133,9 +136,9 @@ void COisControllerLoad::computeControllerMatrices() {
 void COisControllerLoad::BuildNotch() {
   const float T = samplePeriod;
   const float pi = std::numbers::pi_v<float>;
-  const float t = std::tan(pi * notch.bandwidth * T);
+  const float t = base::TanFloat(pi * notch.bandwidth * T);
   const float k = (1 - t) / (1 + t);
-  const float c0 = std::cos(2 * pi * notch.centre * T);
+  const float c0 = base::CosFloat(2 * pi * notch.centre * T);
   const float h = notch.depth / 2;
   const float b0 = (1 - h) + h * k;
   const float b1 = -(1 + k) * c0;

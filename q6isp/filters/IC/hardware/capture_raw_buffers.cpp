@@ -90,6 +90,10 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   const bool replay = filter_.ReplayFrameCountGet() != 0;
   const bool sensorSifr = sensor != nullptr && sensor->IsSifrOnGet(line_.configIndex) != 0;
   intCollectedDMA = 0;
+  // A frame prepared again before it ended still holds the raw buffer of its first preparation,
+  // which the frame end never hands on: it goes back now, or it would stay taken for ever and the
+  // channel's tear-down would wait for it.
+  if (line_.rawBuffer != nullptr) RawBufferDrop();
 
   // The SIFR decision.
   if (!replay) frame.sifrOn = sensorSifr && frame.sifrEnableCount > 0 ? 1 : 0;

@@ -2,7 +2,8 @@
 // steps are called on this task, its pools are the image's own, so that every buffer can be seen
 // back in its pool. Its 30 events, the metadata pool's size check, the pins that expect no
 // buffers, a stream's first record, the host-metadata layout, every 128th SIF error and a
-// frame-done time-out before streaming, and the check of a raw buffer against its DMA region.
+// frame-done time-out before streaming, the check of a raw buffer against its DMA region, and a
+// raw buffer taken again for a frame prepared twice.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -60,6 +61,12 @@ class Filter final : public CImageCaptureCoreQ8 {
   void CaptureFlagSet(uint8_t flag) { captureFlag_ = flag; }
   /// The frame's raw buffer, and the capture mode's pixel format with packing 1 (unpacked).
   void RawBufferSet(CBuffer* buffer) { lineState_.rawBuffer = buffer; }
+  /// The configured sensor output that the frame's raw buffer is sized by.
+  void RawSizeSet(uint32_t width, uint32_t height) {
+    lineState_.rawWidth = width;
+    lineState_.rawHeight = height;
+  }
+  void Release() { BuffersRelease(); }
   void UnpackedFormatSet(uint32_t format) {
     namespace mode = q6isp::core_cmd::capture_mode;
     uint64_t word = 0;
@@ -108,6 +115,7 @@ class Buffers {
  public:
   CBuffer* Take() { return pool_.Get(os::kNoWait); }
   size_t Free() const { return pool_.BufferInPoolGet(); }
+  CBufferPool* Pool() { return &pool_; }
 
  private:
   static constexpr vrn::PlaneFormat kPlane{.size = 1024};
@@ -397,6 +405,22 @@ void TheDmaCheckFindsABufferTooSmallForItsRegion() {
   raw->Release();
 }
 
+// A frame prepared again before it ended (a missed arm) takes a raw buffer again: the one it held
+// goes back to its pool, which a channel's tear-down would otherwise wait for for ever.
+void ARawBufferTakenAgainGivesBackTheOneHeld() {
+  auto filter = Make();
+  Buffers buffers;
+  SELF_CHECK(filter->Pool(0, buffers.Pool()) == 0);
+  filter->RawSizeSet(16, 8);
+  for (int preparation = 0; preparation < 3; ++preparation) {
+    SELF_CHECK(filter->RawBufferRequest(true) == 0);
+    SELF_CHECK(buffers.Free() == kPinBuffers - 1);
+  }
+  filter->Release();
+  SELF_CHECK(buffers.Free() == kPinBuffers);
+  SELF_CHECK(filter->Pool(0, nullptr) == 0);
+}
+
 // The core filter's black level averages the main reading and its second output; the second
 // readout only gives the newest value. Two frames of 100, 40 and 70.
 void TheBlackLevelAveragesTheSecondOutput() {
@@ -554,6 +578,7 @@ constexpr self_test::Case kCases[] = {
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
     {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
     {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
+    {"raw buffer taken again", ARawBufferTakenAgainGivesBackTheOneHeld},
     {"black level", TheBlackLevelAveragesTheSecondOutput},
     {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
     {"flash words", TheFlashSequencesWordsReachTheRecord},

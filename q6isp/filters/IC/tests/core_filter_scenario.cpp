@@ -20,6 +20,7 @@ TEST_F(CoreFilter, EventsPoolsPinsRecordsLayoutAndErrors) {
   EXPECT_THAT(log, Not(HasSubstr("FAILED")));
   EXPECT_THAT(log, HasSubstr("case stream pause\n"));
   EXPECT_THAT(log, HasSubstr("case dma check\n"));
+  EXPECT_THAT(log, HasSubstr("case raw buffer taken again\n"));
   EXPECT_THAT(log, HasSubstr("case black level\n"));
   EXPECT_THAT(log, HasSubstr("case flash white balance\n"));
   EXPECT_THAT(log, HasSubstr("case flash words\n"));

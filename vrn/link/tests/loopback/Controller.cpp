@@ -148,8 +148,8 @@ class Controller final : public CController {
     const bool served =
         Serve<Increment, Notify, Flood, Malloc, Free, PassToken, Cadence, Power, Bundle>(
             this, command.bytes) ||
-        Serve<Produce, ReleaseHeld, Drop, Recycle, InFlight, HandOverNothing, Releases>(
-            frames_ ? &*frames_ : nullptr, command.bytes) ||
+        Serve<Produce, ReleaseHeld, Drop, DropDetached, Recycle, InFlight, HandOverNothing,
+              Releases>(frames_ ? &*frames_ : nullptr, command.bytes) ||
         Serve<BusOpen, BusClose, BusState, BusPing, BusMalloc, BusFree, BusSend, BusReport>(
             bus_ ? &*bus_ : nullptr, command.bytes);
     if (header && !served) (void)base::Store(command.bytes, Header{header->id, kUnknownCommand});

@@ -121,6 +121,16 @@ int Frames::Run(Drop& command) {
   return 0;
 }
 
+int Frames::Run(DropDetached& command) {
+  CBufferPoolDynamic& pool = command.pool == kImagePool ? images_ : metadata_;
+  CBuffer* const buffer = pool.Get(os::kNoWait);
+  if (!buffer) return -1;
+  manager_.Detach(pool.ManagerIndexGet());
+  buffer->Release();
+  manager_.Attach(pool.ManagerIndexGet(), &pool);
+  return 0;
+}
+
 int Frames::Run(Recycle& command) {
   manager_.Recycle(command.pool, static_cast<RecycleMode>(command.mode));
   return 0;

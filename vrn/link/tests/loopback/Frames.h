@@ -48,6 +48,7 @@ class Frames {
   int Run(Produce& command);
   int Run(ReleaseHeld& command);
   int Run(Drop& command);
+  int Run(DropDetached& command);
   int Run(Recycle& command);
   int Run(InFlight& command);
   int Run(HandOverNothing& command);

@@ -121,6 +121,12 @@ struct Drop {
   uint32_t pool;
   uint32_t payload;
 };
+/// As Drop, with the pool detached from the manager while the buffer is released, as a pool's
+/// deletion detaches it; it is attached again after.
+struct DropDetached {
+  static constexpr uint32_t kId = 0x18;
+  uint32_t pool;
+};
 struct Recycle {
   static constexpr uint32_t kId = 0x14;
   uint32_t pool;
