@@ -341,6 +341,10 @@ int CImageCaptureQ3::FSMStart() {
     ispTimers_[kFocusTimer] = CSystemConfigurator::instance->ISPTimerGet();
   }
   if (sensor_ == nullptr) {
+    // No capture start runs without a sensor: it has ended, or the stop path would wait in "wait
+    // prep" for a preparation that never comes, holding the start's answer, and a streaming start
+    // would wait for it too.
+    captureStartTask_ = kCaptureStartDone;
     (void)MainEventPost(ic_fsm::kStop);
     return 0;
   }
