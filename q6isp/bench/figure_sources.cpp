@@ -86,6 +86,19 @@ constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 409
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
+// The controller's scenarios: the real image's and the harness image's, each test on a board of
+// its own, booted afresh.
+constexpr std::string_view kBackChannel = "q6isp_back_channel_scenario";
+constexpr std::string_view kRouting = "q6isp_routing_scenario";
+constexpr std::string_view kBackChannelHost = "q6isp_back_channel_host_scenario";
+constexpr std::string_view kRealImageBoots =
+    "each test boots the real image: 35 ms of virtual time in which its engine reads the register "
+    "map back through some 195,000 device reads and fills about 31 MB of RAM, which the board "
+    "clears when it goes; over: that boot alone runs near real time";
+constexpr std::string_view kHarnessBoots =
+    "each test makes a board and loads, boots and unloads the harness image, about 1.5 ms of wall "
+    "time beside 3-20 ms of virtual time; over for that";
+
 constexpr double kMs = 1000;
 
 // clang-format off
@@ -104,9 +117,15 @@ constexpr FigureSource kSources[] = {
     {.key = "model.i2c_events", .program = kModels, .run = "I2cTransaction", .field = "events"},
     {.key = "model.timer_events", .program = kModels, .run = "TimerExpiry", .field = "events"},
     {.key = "model.spmi_events", .program = kModels, .run = "SpmiCommand", .field = "events"},
-    None("run.controller_scenarios", "no bench times the command scenarios; a CONFIG_GET round alone is no idle scenario"),
+    {.key = "run.scenario_start", .program = kBackChannel, .run = "BackChannel.ConfigurationCountsTheTimeCodeInModeTwo+BackChannel.StartOnBoard174SetsUpChannelsZeroAndTwo+BackChannel.StartOnBoard172SetsUpAllSixChannels+BackChannel.StartOnAnUnknownPlatformKeepsTheMask+BackChannel.StartWarnsOfATimeCodeThatRunsTooFast", .field = "virtual_us", .per = "wall_us", .note = kRealImageBoots},
+    {.key = "run.scenario_names", .program = kBackChannel, .run = "BackChannel.NamesCommandsInTheLogAndItsDescription", .field = "virtual_us", .per = "wall_us", .note = kRealImageBoots},
+    {.key = "run.scenario_routing", .program = kRouting, .run = "Routing.BeforeStartEachCommandIsAnsweredOnceByItsState+Routing.GroupBroadcastReachesTheDefaultPairOutsideSessions+Routing.SystemRowsCheckWhatTheyRead+Routing.StartAndStopRunTheChannelThroughItsStates+Routing.TheStatisticsMasterReachesTheCaptureFiltersThatTakeIt+Routing.TheNeuralEngineEndpointOpensAndClosesThroughItsClient+Routing.SuspendAndResumeCallTheDriversRegisteredFunctions+Routing.RegisterAddressesOutsideTheirWindowsFail+Routing.FlickerFrequencyReachesEveryStartedChannel+Routing.TheConfiguratorPlacesSpmiAndMasterCommands+Platforms/StartMask.*", .field = "virtual_us", .per = "wall_us", .note = kHarnessBoots},
+    {.key = "run.scenario_traces", .program = kBackChannel, .run = "BackChannel.TracesReachTheHostInBatches+BackChannel.TracesNothingUntilTheHostEnablesIt", .field = "virtual_us", .per = "wall_us", .note = kRealImageBoots},
+    {.key = "run.scenario_rpc_check", .program = kBackChannel, .run = "BackChannel.RpcCheckSendsItsRecordAfterItsReply", .field = "virtual_us", .per = "wall_us", .note = kRealImageBoots},
+    {.key = "run.scenario_notifications", .program = kBackChannelHost, .run = "BackChannelHostScenario.NotificationsReachTheHostOnlyWhileEnabled+BackChannelHostScenario.MemoryCacheRequestsTakeWhatTheHostGrants+BackChannelHostScenario.AFileReadTakesTheHostsBytesAtItsOffset+BackChannelHostScenario.AUserRequestOfMoreThanEightEntriesSendsNothing+BackChannelHostScenario.AWorkerRunsAJobWithItsArgumentsUnchanged", .field = "virtual_us", .per = "wall_us", .note = kHarnessBoots},
+    {.key = "run.scenario_suspend", .program = kBackChannel, .run = "BackChannel.SuspendFlushesTracesThenMarksItsProgress", .field = "virtual_us", .per = "wall_us", .note = kRealImageBoots},
     None("run.controller_scenarios_arm64", "no bench runs the command scenarios on the emulated core"),
-    None("run.rpc_wait", "no bench times the 500 s wait; its scenario runs it"),
+    {.key = "run.rpc_wait", .program = kBackChannelHost, .run = "BackChannelHostScenario.ASendGivesUpAfterItsWaitWhileCommandsAreAnswered", .field = "wall_us", .note = "the send's wait, a SUSPEND behind it and the commands answered meanwhile"},
     None("mem.ccmd", "the host's ledger keeps whole 16 KiB pages; the footprint scenario checks the block"),
     None("mem.rpcc", "the host's ledger keeps whole 16 KiB pages; the footprint scenario checks the block"),
     None("mem.misc", "the host's ledger keeps whole 16 KiB pages; the footprint scenario checks the block"),

@@ -1,7 +1,8 @@
 // Where each budget's figure comes from: a run of one of the benchmark programs beside
 // `q6isp_bench` (the bench's own measurements are runs of `q6isp_bench` itself) or a test of a
-// scenario program, the number it reads, and what turns it into the budget's unit. A budget that no
-// run measures yet has a row that says why.
+// scenario program, the number it reads, and what turns it into the budget's unit. A scenario
+// program's tests each record their virtual and wall time ("virtual_us", "wall_us"): a figure read
+// from those says both in its note. A budget that no run measures yet has a row that says why.
 #pragma once
 
 #include <span>
@@ -31,6 +32,9 @@ struct FigureSource {
   std::string_view field;
   /// The figure is the number times this.
   double scale = 1;
+  /// A number of the same runs that the figure is over (a test's "wall_us", say): the figure is
+  /// then the field's sum over every run that `run` names, '+' or '*', over this number's sum.
+  std::string_view per = {};
   /// Runs of the same program whose numbers are taken from the run's first (a frame's cost as ten
   /// frames less none, say), before the scale: a name, or names joined by '+'; empty for none.
   std::string_view baseline = {};

@@ -13,6 +13,7 @@
 
 #include "base/scope_exit.h"
 #include "q6isp/bench/asked_stack.h"
+#include "q6isp/bench/budget_table.h"
 #include "rig/bench/profile_cost.h"
 
 namespace q6isp_bench {
@@ -110,6 +111,15 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
   return std::nullopt;
 }
 
+/// The run's number, or none, with `why` said, if the run failed or lacks the field.
+std::optional<double> NumberOrWhy(const BenchmarkRun& run, std::string_view field,
+                                  std::string& why) {
+  const std::optional<double> number = run.error.empty() ? NumberOf(run, field) : std::nullopt;
+  if (!number)
+    why = run.name + (run.error.empty() ? " has no " + std::string(field) : ": " + run.error);
+  return number;
+}
+
 /// The number of the runs that `name` stands for, the largest if several; none, with `why` said,
 /// if no run matches or one failed or lacks the field.
 std::optional<double> NumberOfRuns(std::string_view name, std::string_view field,
@@ -117,15 +127,49 @@ std::optional<double> NumberOfRuns(std::string_view name, std::string_view field
   std::optional<double> largest;
   for (const BenchmarkRun& run : runs) {
     if (!Matches(run, name)) continue;
-    const std::optional<double> number = run.error.empty() ? NumberOf(run, field) : std::nullopt;
-    if (!number) {
-      why = run.name + (run.error.empty() ? " has no " + std::string(field) : ": " + run.error);
-      return std::nullopt;
-    }
+    const std::optional<double> number = NumberOrWhy(run, field, why);
+    if (!number) return std::nullopt;
     largest = std::max(largest.value_or(*number), *number);
   }
   if (!largest) why = "no run " + std::string(name);
   return largest;
+}
+
+/// The numbers that a scenario program's tests record of their time, in microseconds.
+constexpr std::string_view kVirtualTime = "virtual_us", kWallTime = "wall_us";
+
+/// The sum of `field` over every run that the names of `expression` stand for; none, with `why`
+/// said, if a name matches no run or a run lacks the field.
+std::optional<double> SumOfRuns(std::string_view expression, std::string_view field,
+                                std::span<const BenchmarkRun> runs, std::string& why) {
+  double sum = 0;
+  for (std::string_view name : NamesOf(expression)) {
+    bool found = false;
+    for (const BenchmarkRun& run : runs) {
+      if (!Matches(run, name)) continue;
+      const std::optional<double> number = NumberOrWhy(run, field, why);
+      if (!number) return std::nullopt;
+      sum += *number;
+      found = true;
+    }
+    if (!found) {
+      why = "no run " + std::string(name);
+      return std::nullopt;
+    }
+  }
+  return sum;
+}
+
+/// "12.0 ms virtual in 3.50 ms" for the runs of a figure that reads their times; else empty.
+std::string TimesOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
+  const bool timed = source.field == kVirtualTime || source.field == kWallTime ||
+                     source.per == kVirtualTime || source.per == kWallTime;
+  std::string unused;
+  const std::optional<double> virtual_us = SumOfRuns(source.run, kVirtualTime, runs, unused);
+  const std::optional<double> wall_us = SumOfRuns(source.run, kWallTime, runs, unused);
+  if (!timed || !virtual_us || !wall_us) return "";
+  return Describe(*virtual_us, Unit::kMicroseconds) + " virtual in " +
+         Describe(*wall_us, Unit::kMicroseconds);
 }
 
 }  // namespace
@@ -218,6 +262,20 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
 
 Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
   Figure figure{.note = std::string(source.note)};
+  if (const std::string times = TimesOf(source, runs); !times.empty())
+    figure.note = figure.note.empty() ? times : times + "; " + figure.note;
+  if (!source.per.empty()) {
+    const std::optional<double> top = SumOfRuns(source.run, source.field, runs, figure.why);
+    const std::optional<double> bottom =
+        top ? SumOfRuns(source.run, source.per, runs, figure.why) : std::nullopt;
+    if (!bottom) return figure;
+    if (*bottom <= 0) {
+      figure.why = std::string(source.per) + " is 0";
+      return figure;
+    }
+    figure.value = *top / *bottom * source.scale;
+    return figure;
+  }
   const bool sum = source.run.contains('+'), least = source.run.contains('|');
   std::optional<double> combined;
   for (std::string_view name : NamesOf(source.run)) {

@@ -3,6 +3,9 @@
 // here, each once, for the runs that the budgets read) and from this program's own measurements,
 // which it runs as a child of itself like any other. With a `--benchmark_...` option it is only
 // a benchmark program: that is how it runs as that child, and how callgrind runs it again.
+// Other words are the beginnings of budget keys ("run."): only the budgets whose keys begin so are
+// measured and printed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +29,19 @@ bool AsBenchmarkProgram(int argc, char** argv) {
   return false;
 }
 
+/// The items of `all` whose keys begin with one of `prefixes`; all of them without a prefix.
+template <typename Row>
+std::vector<Row> Chosen(std::span<const Row> all, const std::vector<std::string>& prefixes) {
+  std::vector<Row> chosen;
+  for (const Row& row : all) {
+    const bool wanted = prefixes.empty() || std::ranges::any_of(prefixes, [&](const auto& prefix) {
+                          return row.key.starts_with(prefix);
+                        });
+    if (wanted) chosen.push_back(row);
+  }
+  return chosen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,9 +53,10 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path programs =
       std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  const q6isp_bench::Figures figures =
-      q6isp_bench::MeasureFigures(programs, q6isp_bench::FigureSources());
-  const q6isp_bench::TableSummary summary =
-      q6isp_bench::PrintBudgetTable(stdout, q6isp_bench::Budgets(), figures);
+  const std::vector<std::string> prefixes(argv + 1, argv + argc);
+  const auto sources = Chosen(q6isp_bench::FigureSources(), prefixes);
+  const auto budgets = Chosen(q6isp_bench::Budgets(), prefixes);
+  const q6isp_bench::Figures figures = q6isp_bench::MeasureFigures(programs, sources);
+  const q6isp_bench::TableSummary summary = q6isp_bench::PrintBudgetTable(stdout, budgets, figures);
   return summary.unknown_keys == 0 ? 0 : 1;
 }

@@ -55,8 +55,12 @@ void CDSControllerBase::BufferInputConfigure(sDSCChannelInfo* info) {
   auto& slots = info->pools.slot;
   if (slots[kSensorRaw] == nullptr) return;
   const auto geometry = slots[kSensorRaw]->GeometryGet();
-  const uint32_t kept = geometry.empty() ? 0 : static_cast<uint32_t>(geometry[0].stride);
-  // A pool that no configuration has given its line yet takes the sensor's: RU64(2 x width).
+  // The line the host gave the pool stays. Otherwise the pool takes the sensor's, RU64(2 x width),
+  // of the configuration now selected: a line kept from a wider configuration would have the DMA
+  // write each frame over twice the buffer that the host lends for this one's reported size.
+  const uint32_t kept = info->pools.sensorRawStrideSet && !geometry.empty()
+                            ? static_cast<uint32_t>(geometry[0].stride)
+                            : 0;
   const uint32_t stride = kept != 0 ? kept : (2u * info->pools.sensorRawWidth + 63) & ~63u;
   const uint64_t sensorRows = info->pools.sensorRawHeight;
   const uint64_t processingRows = info->pools.processingRawHeight;
@@ -133,6 +137,7 @@ int CDSControllerBase::BufferPoolConfig(sDSCChannelInfo* info,
     const auto& first = command->planes[0];
     const vrn::PlaneFormat plane[] = {Plane(first.size.get(), rawAlignment, first.stride.get())};
     Configure(pool, plane);
+    if (slot == kSensorRaw) info->pools.sensorRawStrideSet = pool != nullptr;
     return 0;
   }
   uint32_t type = command->compressionType;

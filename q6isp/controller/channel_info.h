@@ -76,6 +76,8 @@ struct sDSCChannelPools {
   /// The raw source that the host chose, and the sensor-raw output switch.
   uint32_t rawSourceKind;
   bool sensorRawEnable;
+  /// The host gave "SensorRaw" its geometry: its line then stays across configurations.
+  bool sensorRawStrideSet;
   /// 1: the local raw pool is the shared one.
   uint32_t localRawPool;
   uint8_t localCaptureCount;

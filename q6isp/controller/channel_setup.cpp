@@ -317,6 +317,7 @@ void CDSControllerBase::ClearWindows(sDSCChannelInfo* info) {
 void CDSControllerBase::CreatePools(sDSCChannelInfo* info) {
   const size_t c = static_cast<size_t>(info->channel);
   CICBase* capture = info->captureFilter;
+  info->pools.sensorRawStrideSet = false;
   for (const PoolRow& row : kSetupPools) {
     const vrn::DynamicPoolOptions options{.cached = sharedCached_, .to_be_synced = row.synced};
     vrn::PlaneFormat plane{};

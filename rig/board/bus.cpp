@@ -52,12 +52,20 @@ void Bus::Add(Region region) {
          region.base, region.size, other.name.c_str(), other.base, other.size);
   }
   regions_.push_back(std::move(region));
-  RebuildStretches();
+  RegionsChanged();
 }
 
 void Bus::Remove(const std::string& name) {
   regions_.remove_if([&](const Region& region) { return region.name == name; });
-  RebuildStretches();
+  RegionsChanged();
+}
+
+// A board adds a few hundred regions before its first access: the stretches are made again only
+// when an access needs them.
+void Bus::RegionsChanged() {
+  stale_ = true;
+  recent_ = {};
+  ++generation_;
 }
 
 void Bus::RebuildStretches() {
@@ -77,17 +85,23 @@ void Bus::RebuildStretches() {
     }
     if (stretch.region) stretches_.push_back(stretch);
   }
-  recent_ = {};
-  ++generation_;
+  stale_ = false;
 }
 
+// A copy between a device and RAM, or a driver that polls one register and writes another block,
+// alternates between two stretches: the last two found are looked at before the search.
 const Bus::Region* Bus::Find(uint64_t address, uint64_t length) {
-  if (address < recent_.begin || address >= recent_.end) {
-    const auto found = std::ranges::upper_bound(stretches_, address, {}, &Stretch::end);
-    if (found == stretches_.end() || address < found->begin) return nullptr;
-    recent_ = *found;
+  if (!recent_[0].Holds(address)) {
+    if (recent_[1].Holds(address)) {
+      std::swap(recent_[0], recent_[1]);
+    } else {
+      if (stale_) RebuildStretches();
+      const auto found = std::ranges::upper_bound(stretches_, address, {}, &Stretch::end);
+      if (found == stretches_.end() || address < found->begin) return nullptr;
+      recent_[1] = std::exchange(recent_[0], *found);
+    }
   }
-  return length <= recent_.end - address ? recent_.region : nullptr;
+  return length <= recent_[0].end - address ? recent_[0].region : nullptr;
 }
 
 uint64_t Bus::Read(uint64_t address, unsigned size) {

@@ -4,6 +4,7 @@
 // A block of registers may lie inside a larger one, which it then hides. RAM overlaps nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,9 +92,12 @@ class Bus {
     uint64_t begin = 0;
     uint64_t end = 0;
     const Region* region = nullptr;
+
+    bool Holds(uint64_t address) const { return address >= begin && address < end; }
   };
 
   void Add(Region region);
+  void RegionsChanged();
   void RebuildStretches();
   const Region* Find(uint64_t address, uint64_t length);
 
@@ -101,7 +105,10 @@ class Bus {
   std::list<Region> regions_;
   std::vector<std::unique_ptr<Storage>> storages_;
   std::vector<Stretch> stretches_;  // Disjoint, in address order.
-  Stretch recent_;
+  /// Whether the regions changed since the stretches were made.
+  bool stale_ = false;
+  /// The stretches found last, the latest first.
+  std::array<Stretch, 2> recent_{};
   uint64_t generation_ = 0;
 };
 

@@ -1,5 +1,6 @@
-// Registers that only keep what is written to them. Untouched pages cost nothing, so a window may
-// be as large as the hardware's. A model of mostly plain registers can derive from it.
+// Registers that only keep what is written to them. Untouched pages of a large block cost nothing,
+// so a window may be as large as the hardware's. A model of mostly plain registers can derive from
+// it.
 #pragma once
 
 #include <cstddef>

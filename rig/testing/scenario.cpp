@@ -1,6 +1,7 @@
 #include "rig/testing/scenario.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,20 @@ void KeepLogsIn(const char* folder, const char* program) {
       new LogFiles(folder, std::filesystem::path(program).filename()));
 }
 
+/// Records each test's wall-clock time, from before its fixture is made to after it is gone, as
+/// "wall_us": what a test costs whoever runs it, for the bench's times real time.
+class WallTimes : public testing::EmptyTestEventListener {
+ private:
+  using Clock = std::chrono::steady_clock;
+  void OnTestStart(const testing::TestInfo&) override { start_ = Clock::now(); }
+  void OnTestEnd(const testing::TestInfo&) override {
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
+    testing::Test::RecordProperty("wall_us", std::to_string(wall.count()));
+  }
+
+  Clock::time_point start_;
+};
+
 /// Leaves out the tests that are meant for the other core.
 void FilterByCore() {
   const bool native = scenario_options.core_kind == CoreKind::kNative;
@@ -89,6 +104,7 @@ int main(int argc, char** argv) {
   }
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   rig::FilterByCore();
+  testing::UnitTest::GetInstance()->listeners().Append(new rig::WallTimes);
   if (const char* const folder = std::getenv("RIG_LOG_FOLDER")) rig::KeepLogsIn(folder, argv[0]);
   return RUN_ALL_TESTS();
 }

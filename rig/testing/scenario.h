@@ -5,7 +5,14 @@
 //
 // With RIG_LOG_FOLDER set, each test's boards leave their logs there, one file a test, so that two
 // runs of one seed can be compared byte for byte.
+//
+// Each test records how long it ran: "virtual_us", the board's time at its end, and "wall_us", the
+// machine's time from the fixture's making to its end, the board's teardown included. Nothing in
+// the run reads the latter; the bench divides the two.
 #pragma once
+
+#include <chrono>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,6 +37,8 @@ class Scenario : public testing::Test {
 
   bool emulated() const { return board.options().core_kind == CoreKind::kEmulated; }
   void TearDown() override {
+    const auto virtual_time = std::chrono::duration_cast<std::chrono::microseconds>(board.now());
+    RecordProperty("virtual_us", std::to_string(virtual_time.count()));
     if (!HasFailure()) board.RunEndChecks();
   }
 

@@ -105,6 +105,32 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
   }
 }
 
+/// Times real time over several tests is their virtual time over their wall time, each summed: a
+/// long test that runs fast must not hide a short one that runs slow, as a mean of ratios would.
+TEST(BenchTables, ATimedFigureDividesTheSumsOfItsTestsAndSaysBoth) {
+  const std::vector<BenchmarkRun> runs = ParseTestReport(R"({"tests": 3, "testsuites": [
+    {"name": "Cmd", "testsuite": [
+      {"name": "Long", "classname": "Cmd", "virtual_us": "10000", "wall_us": "100"},
+      {"name": "Short", "classname": "Cmd", "virtual_us": "1000", "wall_us": "1000"},
+      {"name": "Broken", "classname": "Cmd", "virtual_us": "5", "wall_us": "5",
+       "failures": [{"failure": "cmd_scenario.cpp:9", "type": ""}]}]}]})");
+  const FigureSource both{.key = "k",
+                          .program = "cmd_scenario",
+                          .run = "Cmd.Long+Cmd.Short",
+                          .field = "virtual_us",
+                          .per = "wall_us",
+                          .note = "boots included"};
+  const Figure figure = FigureOf(both, runs);
+  EXPECT_EQ(figure.value, 10.0);
+  EXPECT_EQ(figure.note, "11.00 ms virtual in 1.10 ms; boots included");
+  EXPECT_EQ(
+      FigureOf({.key = "k", .run = "Cmd.*", .field = "virtual_us", .per = "wall_us"}, runs).value,
+      std::nullopt);
+  const Figure wall = FigureOf({.key = "k", .run = "Cmd.Short", .field = "wall_us"}, runs);
+  EXPECT_EQ(wall.value, 1000.0);
+  EXPECT_EQ(wall.note, "1.00 ms virtual in 1.00 ms");
+}
+
 TEST(BenchTables, LimitsJudgeTheirBoundAndAnAboutLimitHasAQuarterMore) {
   struct Case {
     Limit limit;

@@ -1,6 +1,8 @@
 #include "rig/devices/camera/pio_dma.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "base/bits.h"
 #include "rig/board/failure.h"
@@ -172,10 +174,29 @@ void PioDma::RunGenericPacket(uint64_t at) {
                               kDestinationWindow2.in(w[0]));
   // The register side steps only with the increment bit; memory always steps.
   const bool step = kGenericIncrement.in(w[0]);
-  for (uint32_t i = 0; i < bytes / 4; ++i) {
+  const uint32_t words = bytes / 4;
+  // Memory that is RAM throughout is read or written in place, word by word as the bus would,
+  // without a look-up of the bus for each word.
+  Bus& bus = board_.bus();
+  const auto ram = [&](bool isRegister, uint64_t address, bool forWriting) {
+    return isRegister ? std::nullopt : bus.TryBytes(address, words * 4ull, forWriting);
+  };
+  const std::optional<std::span<std::byte>> sourceRam = ram(sourceRegister, from, false);
+  const std::optional<std::span<std::byte>> targetRam =
+      sourceRam ? std::nullopt : ram(destinationRegister, to, true);
+  for (uint32_t i = 0; i < words; ++i) {
     const uint64_t read = from + (!sourceRegister || step ? 4ull * i : 0);
     const uint64_t write = to + (!destinationRegister || step ? 4ull * i : 0);
-    board_.bus().Write32(write, board_.bus().Read32(read));
+    if (sourceRam) {
+      uint32_t word = 0;
+      std::memcpy(&word, sourceRam->data() + 4ull * i, sizeof word);
+      bus.Write32(write, word);
+    } else if (targetRam) {
+      const uint32_t word = bus.Read32(read);
+      std::memcpy(targetRam->data() + 4ull * i, &word, sizeof word);
+    } else {
+      bus.Write32(write, bus.Read32(read));
+    }
   }
 }
 

@@ -12,23 +12,45 @@ namespace wire = q6isp::wire;
 constexpr uint32_t kIndexMask = 0xFFFF, kIncrementBit = 1u << 16;
 constexpr unsigned kSelectShift = 24;
 
+/// The table of each word of a bank whose control register or data port it is, or -1: the same
+/// for every bank, so made once, from the map.
+class PortIndex {
+ public:
+  PortIndex() : tableOf_(wire::kBankSize / 4, -1) {
+    int16_t number = 0;
+    for (const wire::sTableDesc& row : wire::Tables()) {
+      tableOf_.at(row.control / 4) = number;
+      tableOf_.at(row.control / 4 + 1) = number;
+      ++number;
+    }
+  }
+  int16_t TableOf(uint32_t offset) const {
+    return offset / 4 < tableOf_.size() ? tableOf_[offset / 4] : int16_t{-1};
+  }
+
+ private:
+  std::vector<int16_t> tableOf_;
+};
+
 }  // namespace
 
-TablePorts::TablePorts() : portOf_(wire::kBankSize / 4, -1) {
+TablePorts::TablePorts() {
+  tables_.reserve(wire::Tables().size());
   for (const wire::sTableDesc& row : wire::Tables()) {
-    const auto number = static_cast<int16_t>(tables_.size());
-    tables_.push_back({.control = row.control,
-                       .entries = row.entries,
-                       .components = row.components,
-                       .data = std::vector<uint32_t>(size_t{row.entries} * row.components)});
-    portOf_.at(row.control / 4) = number;
-    portOf_.at(row.control / 4 + 1) = number;
+    tables_.push_back(
+        {.control = row.control, .entries = row.entries, .components = row.components});
   }
 }
 
+int16_t TablePorts::PortOf(uint32_t offset) {
+  static const PortIndex index;
+  return index.TableOf(offset);
+}
+
 void TablePorts::Write(uint32_t offset, uint32_t value) {
-  if (offset / 4 >= portOf_.size() || portOf_[offset / 4] < 0) return;
-  Table& table = tables_[static_cast<size_t>(portOf_[offset / 4])];
+  const int16_t port = PortOf(offset);
+  if (port < 0) return;
+  Table& table = tables_[static_cast<size_t>(port)];
   if (offset == table.control) {
     table.index = value & kIndexMask;
     table.increment = (value & kIncrementBit) != 0;
@@ -40,6 +62,7 @@ void TablePorts::Write(uint32_t offset, uint32_t value) {
 
 void TablePorts::DataWrite(Table& table, uint32_t value) {
   if (table.index < table.entries) {
+    if (table.data.empty()) table.data.resize(size_t{table.entries} * table.components);
     for (uint32_t k = 0; k < table.components; ++k) {
       if (table.select == 0 || table.select == k + 1) {
         table.data[size_t{k} * table.entries + table.index] = value;
@@ -53,18 +76,17 @@ void TablePorts::Advance(Table& table) {
   if (table.increment) table.index = table.index + 1 >= table.entries ? 0 : table.index + 1;
 }
 
-bool TablePorts::IsPort(uint32_t offset) const {
-  return offset / 4 < portOf_.size() && portOf_[offset / 4] >= 0;
-}
+bool TablePorts::IsPort(uint32_t offset) const { return PortOf(offset) >= 0; }
 
 std::optional<uint32_t> TablePorts::Read(uint32_t offset) {
-  if (offset % 4 != 0 || !IsPort(offset)) return std::nullopt;
-  Table& table = tables_[static_cast<size_t>(portOf_[offset / 4])];
+  const int16_t port = offset % 4 == 0 ? PortOf(offset) : int16_t{-1};
+  if (port < 0) return std::nullopt;
+  Table& table = tables_[static_cast<size_t>(port)];
   if (offset == table.control) {
     return table.index | (table.increment ? kIncrementBit : 0) | table.select << kSelectShift;
   }
   const uint32_t component = table.select == 0 ? 0 : table.select - 1;
-  const uint32_t value = Entry(static_cast<uint32_t>(portOf_[offset / 4]), component, table.index);
+  const uint32_t value = Entry(static_cast<uint32_t>(port), component, table.index);
   Advance(table);
   return value;
 }
@@ -72,7 +94,9 @@ std::optional<uint32_t> TablePorts::Read(uint32_t offset) {
 uint64_t TablePorts::Hash() const {
   uint64_t hash = 0xCBF2'9CE4'8422'2325;  // FNV-1a over every entry's bytes.
   for (const Table& table : tables_) {
-    for (const uint32_t entry : table.data) {
+    const size_t count = size_t{table.entries} * table.components;
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t entry = table.data.empty() ? 0 : table.data[k];
       for (unsigned byte = 0; byte < 4; ++byte) {
         hash ^= entry >> (8 * byte) & 0xFF;
         hash *= 0x100'0000'01B3;
@@ -85,7 +109,7 @@ uint64_t TablePorts::Hash() const {
 uint32_t TablePorts::Entry(uint32_t table, uint32_t component, uint32_t entry) const {
   if (table >= tables_.size()) return 0;
   const Table& row = tables_[table];
-  if (component >= row.components || entry >= row.entries) return 0;
+  if (component >= row.components || entry >= row.entries || row.data.empty()) return 0;
   return row.data[size_t{component} * row.entries + entry];
 }
 

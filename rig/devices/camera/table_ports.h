@@ -37,15 +37,16 @@ class TablePorts {
     uint32_t index = 0;
     bool increment = false;
     uint32_t select = 0;
-    std::vector<uint32_t> data;  ///< Component-major.
+    /// Component-major; empty, and read as zeros, until an entry is first written.
+    std::vector<uint32_t> data;
   };
 
   void DataWrite(Table& table, uint32_t value);
   static void Advance(Table& table);
+  /// The table whose control register or data port the word at `offset` is, or -1.
+  static int16_t PortOf(uint32_t offset);
 
   std::vector<Table> tables_;
-  /// The table of each word of the bank whose control register or data port it is, or -1.
-  std::vector<int16_t> portOf_;
 };
 
 }  // namespace rig::camera

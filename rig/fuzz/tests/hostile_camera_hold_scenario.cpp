@@ -15,6 +15,7 @@
 
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/multicam_session.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
@@ -149,4 +150,30 @@ TEST_F(HostileCameraHold, ASystemStopTearsDownTheAfeStageOfConfiguration0) {
   EXPECT_EQ(log().find("input dropped, state = "), std::string::npos);
   EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
   EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}
+
+TEST_F(HostileCameraHold, TheRawLineFollowsTheConfigurationSelectedAfterTheSystemStarts) {
+  // The system's start makes the channel's pools afresh, without geometry. Configuration 0 (the
+  // full 4224-pixel line) selected first once gave "SensorRaw" its line for good: configuration 8
+  // selected after kept it, and each 2112-pixel frame went out at twice its line, over twice the
+  // buffer the host lends for the pool's reported size, so that no frame was the model's.
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(stream.client()
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, sCIspCmdChValue32{.value = 0})
+                .status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ChannelZeroStreamsAfterASessionThatLeftItOut) {
+  // A multi-camera session of the front camera alone gives channel 0 no front-end processor. Its
+  // sensor interface then made a thumbnail channel without registers, and the next frame that
+  // turned the thumbnail path off wrote through address 0.
+  sCIspCmdMultiCamSessionCreate session{};
+  session.numCh = 1;
+  session.chMask = 1u << CameraStream::kFrontChannel;
+  (void)stream.client().Call(CISP_CMD_MULTICAM_SESSION_CREATE, session);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

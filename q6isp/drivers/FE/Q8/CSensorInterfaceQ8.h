@@ -37,6 +37,9 @@ class CSensorInterfaceQ8 final : public CSensorInterface {
   CDMADrv* InputDMAGet() override;
   CDMADrv* OutputDMAGet() override;
   CDMADrv* ThumbOutputDMAGet() override;
+  /// Whether a front-end processor is attached: without one the thumbnail channel has no
+  /// registers.
+  bool FEPAttached() const { return static_cast<bool>(fepPrimary); }
   const sChannelConnectivity* GetConnectivityMapping(unsigned int channel) override;
   /// In units of 100, rounded up.
   void UpdateBandwidth(uint32_t a, uint32_t b) override;

@@ -71,7 +71,9 @@ void CCaptureHardware::CaptureDataStop() {
 // The interface's thumbnail channel lives from its front end's attach to its detach: asked for
 // each time, never kept across a stop.
 CDMADrv* CCaptureHardware::GetThumbOutputDMA() {
-  return sif_ != nullptr ? sif_->ThumbOutputDMAGet() : nullptr;
+  // A channel that the resource manager gave no front-end processor has a thumbnail channel
+  // without registers: there is no thumbnail DMA to program.
+  return sif_ != nullptr && sif_->FEPAttached() ? sif_->ThumbOutputDMAGet() : nullptr;
 }
 
 uint32_t CCaptureHardware::PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,
