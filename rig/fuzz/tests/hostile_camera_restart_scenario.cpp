@@ -60,9 +60,13 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
 }
 
 // Open: raw reprocessing started on the front camera's configured channel after its sensor was
-// powered on again streams the sensor with none of its timing written since the power came (the
-// classic line's start in the reprocessing mode runs no capture start, which would program it),
-// and the sensor model fails the run. Seed 17 at message 4,836.
+// powered on again streams the sensor with none of its timing written since the power came, and
+// the sensor model fails the run. Seed 17 at message 4,836. The start in the reprocessing mode
+// sets the capture filter's streaming mode 5, in which its streaming start does nothing; but the
+// front's stop at boot (started with no buffers lent) waits for a frame that is never sent, and
+// each later frame re-arms the frame-done watchdog, so the filter's machine still stops and
+// refuses the mode. The streaming start then finds the last stream's mode and its capture start
+// done, and starts the sensor.
 TEST_F(HostileCameraRestart,
        DISABLED_RawReprocessingOfAFreshlyPoweredFrontCameraLeavesItsSensorAlone) {
   const uint32_t front = CameraClient::ChannelWord(rig::CameraStream::kFrontChannel);
