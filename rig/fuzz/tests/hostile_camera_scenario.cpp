@@ -52,6 +52,19 @@ class HostileCamera : public rig::HostileCameraFixture {
     return bytes;
   }
 
+  /// A raw frame for reprocessing: its raw plane at `block`, its metadata one plane above, each
+  /// `plane` bytes and under a tag of the host's own.
+  sCIspCmdChRawFrameProcess RawFrame(uint32_t block, uint32_t plane) {
+    sCIspCmdChRawFrameProcess frame{};
+    frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+    frame.raw = {.address = block, .size = plane, .third = 0};
+    frame.rawTag = next_tag_++;
+    frame.metaAddress = block + plane;
+    frame.metaSize = plane;
+    frame.metaTag = next_tag_++;
+    return frame;
+  }
+
   /// How many times the log holds `text`.
   size_t Count(std::string_view text) {
     size_t count = 0;
@@ -493,13 +506,7 @@ TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
     meta.sectionOffset[kReprocessOutputSection] = output ? kOutputSection : 0;
     camera.memory().Write(block + kPlane, meta);
     camera.memory().Write(block + kPlane + kOutputSection, base::Le<uint16_t>(1));
-    sCIspCmdChRawFrameProcess frame{};
-    frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
-    frame.raw = {.address = block, .size = kPlane, .third = 0};
-    frame.rawTag = next_tag_++;
-    frame.metaAddress = block + kPlane;
-    frame.metaSize = kPlane;
-    frame.metaTag = next_tag_++;
+    sCIspCmdChRawFrameProcess frame = RawFrame(block, kPlane);
     std::vector<uint64_t> tags = {frame.rawTag, frame.metaTag};
     std::vector<uint32_t> planes = {block, block + kPlane};
     if (output) {
@@ -547,13 +554,7 @@ TEST_F(HostileCamera, AChannelStreamsAgainAfterItReprocessedAFrame) {
   constexpr uint32_t kPlane = 64 * 1024;
   const uint32_t block = camera.memory().Allocate(2 * kPlane);
   camera.memory().Write(block + kPlane, sCIspMetaDataShared{});
-  sCIspCmdChRawFrameProcess frame{};
-  frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
-  frame.raw = {.address = block, .size = kPlane, .third = 0};
-  frame.rawTag = next_tag_++;
-  frame.metaAddress = block + kPlane;
-  frame.metaSize = kPlane;
-  frame.metaTag = next_tag_++;
+  const sCIspCmdChRawFrameProcess frame = RawFrame(block, kPlane);
   ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
   ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
   stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
