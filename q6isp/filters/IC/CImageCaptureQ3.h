@@ -852,6 +852,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void DeferStopAcknowledgement();
   /// A paused stream restarts before it stops (at most its minimum pause late).
   void PauseRestartForStop(const char* who);
+  /// A frame is being captured: one is in processing and, in the direct-memory modes, its raw
+  /// buffer is held for the output DMA. A frame that went to standby there for want of a raw
+  /// buffer has nothing left to finish.
+  bool FrameInCapture() const;
   void StopStreaming();
   void ProcessStopped();
   q6isp::capture::sMultiStepFocus& FocusRecord() {

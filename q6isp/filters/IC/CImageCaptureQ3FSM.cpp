@@ -380,7 +380,8 @@ int CImageCaptureQ3::FSMStoppedOTF() {
   if (pending != 0 && DbgLevelGet() >= kWarningLevel) {
     CLogger::Print("%s: #%d pending AE Updates at stop", NameGet(), pending);
   }
-  if (frame_.inProcessing != 0 && frame_.frameSent == 0) return 0;
+  // The stop ends with the frame being captured; one that nothing will finish ends it now.
+  if (FrameInCapture() && frame_.frameSent == 0) return 0;
   if (sifOutputDma_ != nullptr) sifOutputDma_->Enable(false);
   (void)MainEventPost(kFrameDoneEvent);
   return 0;
@@ -589,9 +590,15 @@ void CImageCaptureQ3::PauseRestartForStop(const char* who) {
   projectorState_ = 2;
 }
 
+bool CImageCaptureQ3::FrameInCapture() const {
+  if (frame_.inProcessing == 0) return false;
+  const bool directMemory = streamingMode_ == 1 || streamingMode_ == 4 || streamingMode_ == 7;
+  return !directMemory || lineState_.rawBuffer != nullptr;
+}
+
 void CImageCaptureQ3::StopStreaming() {
   // The records carry no last-frame mark of their own: the frame in work goes out as it is.
-  if (frame_.inProcessing != 0 && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
+  if (FrameInCapture() && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
     (void)CaptureDataSend(currentMetaBuffer_);
   }
   BuffersRelease();

@@ -59,16 +59,13 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
   }
 }
 
-// Open: raw reprocessing started on the front camera's configured channel after its sensor was
-// powered on again streams the sensor with none of its timing written since the power came, and
-// the sensor model fails the run. Seed 17 at message 4,836. The start in the reprocessing mode
-// sets the capture filter's streaming mode 5, in which its streaming start does nothing; but the
-// front's stop at boot (started with no buffers lent) waits for a frame that is never sent, and
-// each later frame re-arms the frame-done watchdog, so the filter's machine still stops and
-// refuses the mode. The streaming start then finds the last stream's mode and its capture start
-// done, and starts the sensor.
-TEST_F(HostileCameraRestart,
-       DISABLED_RawReprocessingOfAFreshlyPoweredFrontCameraLeavesItsSensorAlone) {
+// Raw reprocessing started on the front camera's configured channel after its sensor was powered
+// on again: the start in the reprocessing mode sets the capture filter's streaming mode 5, in which
+// its streaming start does nothing, and the sensor, none of whose timing was written since the
+// power came, is left alone. The front's stop at boot (started with no buffers lent) must have
+// ended for that: a filter still stopping refuses the mode, and the streaming start then starts
+// the sensor in the last stream's mode.
+TEST_F(HostileCameraRestart, RawReprocessingOfAFreshlyPoweredFrontCameraLeavesItsSensorAlone) {
   const uint32_t front = CameraClient::ChannelWord(rig::CameraStream::kFrontChannel);
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_SENSOR_POWER_ON, front).length, 0u);
   EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, front).length, 0u);
