@@ -154,8 +154,12 @@ int CImageCaptureCore::ProcessStart() {
   thumbnailDma_ = GetThumbOutputDMA();
   (void)InterruptsRegister();
   (void)InterruptsControl(false, kAllInterfaces);
-  // Step 3.
-  if (sensor_ == nullptr) return ProcessStopped();
+  // Step 3. No capture start runs without a sensor: it ends here, or the streaming start that
+  // follows would wait for its end for ever.
+  if (sensor_ == nullptr) {
+    captureStartState_ = kCaptureStartDone;
+    return ProcessStopped();
+  }
   // Step 4.
   (void)InterruptsControl(false, static_cast<int>(sifIndex_));
   MetaBufferGet();

@@ -113,7 +113,10 @@ struct CImageCaptureCore::PropertyTable {
     return 0;
   }
 
-  /// 0x53E: a replay of the file "/BioCap" from its first frame; the replay acknowledges.
+  /// 0x53E: a replay of the file "/BioCap" from its first frame; the replay acknowledges. Only
+  /// a streaming channel replays: before its start the request is kept and the write is
+  /// answered at once, as a request that the replay machine refuses is, since no replay would
+  /// answer it and the controller waits for the answer.
   static uint32_t BioCapReplay(F& f, uint32_t, bool) {
     sReplayControl request{};
     constexpr char kName[] = "/BioCap";
@@ -123,9 +126,12 @@ struct CImageCaptureCore::PropertyTable {
     request.inputType = kBioCapSource;
     request.frameIndex = 0;
     request.frameCount = 1;
-    f.replayDeferred_ = 1;
-    f.replayToken_ = f.CmdDeferringRequest();
-    (void)f.ReplayCommand(request);
+    const bool deferred = f.StreamingGet();
+    if (deferred) {
+      f.replayDeferred_ = 1;
+      f.replayToken_ = f.CmdDeferringRequest();
+    }
+    if (f.ReplayCommand(request) != 0 && deferred) f.ReplayAcknowledge();
     return 0;
   }
 
