@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -79,6 +80,34 @@ TEST(BoardEvents, ATimerMovedOrStoppedFiresOnlyWhereItWasLastPut) {
   stopped.Stop();
   board.RunFor(5ms);
   EXPECT_THAT(fired, ElementsAre(2ms));
+}
+
+/// A core whose every access costs 100 ns, and whose turns run past their end by what the last
+/// access cost.
+class CoarseCore : public Runner {
+ public:
+  explicit CoarseCore(Board& board) : board_(board) { board_.Attach(*this); }
+  ~CoarseCore() { board_.Detach(*this); }
+  bool CanRun() const override { return true; }
+  void Run() override {
+    while (!board_.Spend(100ns)) {
+    }
+  }
+  std::string Describe() override { return {}; }
+
+ private:
+  Board& board_;
+};
+
+TEST(BoardEvents, AnEventThatACoresAccessRanPastKnowsItsOwnTime) {
+  Board board;
+  CoarseCore core(board);
+  std::vector<std::pair<Time, Time>> fired;  // now() and EventTime() as each event fires
+  board.At(1030ns, [&] { fired.emplace_back(board.now(), board.EventTime()); });
+  board.At(2000ns, [&] { fired.emplace_back(board.now(), board.EventTime()); });
+  board.RunFor(3us);
+  EXPECT_THAT(fired, ElementsAre(std::pair{1100ns, 1030ns}, std::pair{2000ns, 2000ns}));
+  EXPECT_EQ(board.EventTime(), board.now());
 }
 
 TEST(BoardJitter, StaysWithinAQuarterOfTheNominalAndRepeatsForOneSeed) {
