@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "rig/board/tests/coarse_core.h"
 #include "rig/board/timer.h"
 
 namespace rig {
@@ -81,23 +82,6 @@ TEST(BoardEvents, ATimerMovedOrStoppedFiresOnlyWhereItWasLastPut) {
   board.RunFor(5ms);
   EXPECT_THAT(fired, ElementsAre(2ms));
 }
-
-/// A core whose every access costs 100 ns, and whose turns run past their end by what the last
-/// access cost.
-class CoarseCore : public Runner {
- public:
-  explicit CoarseCore(Board& board) : board_(board) { board_.Attach(*this); }
-  ~CoarseCore() { board_.Detach(*this); }
-  bool CanRun() const override { return true; }
-  void Run() override {
-    while (!board_.Spend(100ns)) {
-    }
-  }
-  std::string Describe() override { return {}; }
-
- private:
-  Board& board_;
-};
 
 TEST(BoardEvents, AnEventThatACoresAccessRanPastKnowsItsOwnTime) {
   Board board;

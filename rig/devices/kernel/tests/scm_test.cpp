@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kernel/dev/wire/scm.h"
 #include "rig/board/board.h"
+#include "rig/board/tests/coarse_core.h"
 
 namespace rig {
 namespace {
@@ -88,23 +88,6 @@ class ScmTest : public testing::Test {
   Scm module{board, "spi0", kScmBase};
   CountingChip chip;
   Line trigger;
-};
-
-/// A core beside the module whose every access costs 100 ns: an event due within an access fires
-/// when the access ends.
-class CoarseCore : public Runner {
- public:
-  explicit CoarseCore(Board& board) : board_(board) { board_.Attach(*this); }
-  ~CoarseCore() { board_.Detach(*this); }
-  bool CanRun() const override { return true; }
-  void Run() override {
-    while (!board_.Spend(100ns)) {
-    }
-  }
-  std::string Describe() override { return {}; }
-
- private:
-  Board& board_;
 };
 
 TEST_F(ScmTest, ATriggeredRunCarriesTheInstantItsTriggerRose) {
