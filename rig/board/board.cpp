@@ -94,6 +94,8 @@ bool Board::RunTo(Time deadline, base::FunctionRef<bool()> done) {
 bool Board::FireDueEvent() {
   if (events_.empty() || events_.begin()->first.first > now_) return false;
   const auto event = events_.extract(events_.begin());
+  firing_ = event.key().first;
+  const base::ScopeExit fired([this] { firing_.reset(); });
   event.mapped()();
   return true;
 }

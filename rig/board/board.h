@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -73,6 +74,10 @@ class Board {
   // Time.
 
   Time now() const { return now_; }
+  /// While an event fires, its own time: a core's last access may have run past it, and a model
+  /// that stamps what the event did (a chip's interrupt at its sample clock) stamps this time.
+  /// `now()` otherwise.
+  Time EventTime() const { return firing_.value_or(now_); }
   /// The 24 MHz system counter.
   base::Ticks Counter() const { return CounterAt(now_); }
   base::Ticks CounterAt(Time time) const;
@@ -143,6 +148,7 @@ class Board {
 
   Time now_{};
   Time turn_end_{};
+  std::optional<Time> firing_;
   std::map<EventId, Action> events_;
   uint64_t events_made_ = 0;
 

@@ -102,7 +102,8 @@ inline constexpr uint32_t kRingWords = 0x50;
 
 }  // namespace channel
 
-/// With time stamps, what precedes each sample in the ring: the counter when its run began.
+/// With time stamps, what precedes each sample in the ring: the counter at the event that asked
+/// for its run (the trigger, the period, a single run), also when the run waited for the bus.
 struct Timestamp {
   static constexpr base::Field kHighBits{.shift = 0, .width = 29};
 

@@ -9,11 +9,13 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "rig/board/tests/coarse_core.h"
 #include "rig/board/timer.h"
 
 namespace rig {
@@ -79,6 +81,17 @@ TEST(BoardEvents, ATimerMovedOrStoppedFiresOnlyWhereItWasLastPut) {
   stopped.Stop();
   board.RunFor(5ms);
   EXPECT_THAT(fired, ElementsAre(2ms));
+}
+
+TEST(BoardEvents, AnEventThatACoresAccessRanPastKnowsItsOwnTime) {
+  Board board;
+  CoarseCore core(board);
+  std::vector<std::pair<Time, Time>> fired;  // now() and EventTime() as each event fires
+  board.At(1030ns, [&] { fired.emplace_back(board.now(), board.EventTime()); });
+  board.At(2000ns, [&] { fired.emplace_back(board.now(), board.EventTime()); });
+  board.RunFor(3us);
+  EXPECT_THAT(fired, ElementsAre(std::pair{1100ns, 1030ns}, std::pair{2000ns, 2000ns}));
+  EXPECT_EQ(board.EventTime(), board.now());
 }
 
 TEST(BoardJitter, StaysWithinAQuarterOfTheNominalAndRepeatsForOneSeed) {

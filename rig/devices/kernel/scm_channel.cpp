@@ -71,7 +71,10 @@ void ScmChannel::WriteControl(uint32_t value) {
     element_ = 0;
   }
   registers_.Poke32(kControl, value & ~kHardwareBits);
-  if (kSingleRun.in(value)) single_run_ = true;
+  if (kSingleRun.in(value)) {
+    single_run_ = true;
+    NoteEvent();
+  }
   if (kOverrun.in(value)) overrun_ = false;
   SenseTrigger();
 }
@@ -86,7 +89,10 @@ void ScmChannel::RestartPeriod() {
 }
 
 void ScmChannel::OnPeriod() {
-  if (Control(kEnable)) requested_ = true;
+  if (Control(kEnable)) {
+    requested_ = true;
+    NoteEvent();
+  }
   if (Control(kEnable) && kOneShot.in(Register(kTransfer))) {
     registers_.Poke32(kPeriod, kPeriodEnable.with(Register(kPeriod), false));
   } else {
@@ -108,11 +114,14 @@ void ScmChannel::SenseTrigger() {
                       trigger_input_ == kTriggerActiveHigh.in(Register(kAddressing));
   if (std::exchange(trigger_active_, active) || !active) return;
   requested_ = true;
+  NoteEvent();
   if (kOneShot.in(Register(kTransfer))) {
     registers_.Poke32(kControl, kTriggered.with(Register(kControl), false));
     trigger_active_ = false;
   }
 }
+
+void ScmChannel::NoteEvent() { event_time_ = board_.CounterAt(board_.EventTime()).count(); }
 
 bool ScmChannel::WantsRun() const {
   return Control(kEnable) && (single_run_ || requested_ || element_ != 0);
@@ -126,7 +135,8 @@ std::vector<uint32_t> ScmChannel::BeginRun() {
     serving_single_run_ = single_run_;
     if (!single_run_) requested_ = false;
   }
-  registers_.Poke64(kLastEventTime, board_.Counter().count());
+  // A run that waited for the module behind another channel's still carries its own event's time.
+  registers_.Poke64(kLastEventTime, event_time_);
   std::vector<uint32_t> program(kProgramWords.in(Register(kProgramLength)));
   const size_t bytes = std::span(program).size_bytes();
   if (bytes != 0) {
@@ -147,7 +157,9 @@ void ScmChannel::EndRun(std::span<const uint32_t> sample) {
   const bool has_ring = RingBytes() != 0 && Stride() != 0;
   if (has_ring) Store(sample);
   if (IsExternal() && Control(kEnable) && element_ < kLinkedCount.in(Register(kTransfer))) {
+    // The next program of the chain is asked for as this one ends.
     ++element_;
+    NoteEvent();
     return;
   }
   element_ = 0;
@@ -177,8 +189,8 @@ void ScmChannel::Store(std::span<const uint32_t> sample) {
   }
   std::vector<uint32_t> record;
   if (kTimestamps.in(Register(kTransfer))) {
-    const uint64_t began = Address(kLastEventTime);
-    record = {scm::Timestamp::kHighBits.as<uint32_t>(base::High32(began)), base::Low32(began)};
+    const uint64_t event = Address(kLastEventTime);
+    record = {scm::Timestamp::kHighBits.as<uint32_t>(base::High32(event)), base::Low32(event)};
   }
   record.insert(record.end(), sample.begin(), sample.end());
   record.resize(Stride());

@@ -46,6 +46,8 @@ class ScmChannel {
   void RestartPeriod();
   void OnPeriod();
   void SenseTrigger();
+  /// Something asked for a run: the period, the trigger, a single run or a chain's next program.
+  void NoteEvent();
 
   uint32_t Stride() const;
   uint64_t RingBytes() const;
@@ -63,7 +65,8 @@ class ScmChannel {
   bool single_run_ = false;
   bool running_ = false;
   bool serving_single_run_ = false;
-  uint32_t element_ = 0;  ///< Of a chain of external programs.
+  uint32_t element_ = 0;     ///< Of a chain of external programs.
+  uint64_t event_time_ = 0;  ///< The counter when the latest run was asked for.
   bool overrun_ = false;
   bool full_ = false;
   bool event_without_ring_ = false;
