@@ -1,6 +1,7 @@
-// The camera module's status LED under the classic capture filter: found with the sensor by the
-// filter's discovery, given the module's indicator correction, and driven by the host's three
-// status-LED commands. The expected correction factors are worked out here from the calibration's
+// What the classic capture filter finds on a camera module beyond its sensor: the status LED,
+// found with the sensor by the filter's discovery, given the module's indicator correction and
+// driven by the host's three status-LED commands; and the sensor's split phase-detection readout
+// in the hardware information. The expected correction factors are worked out here from the calibration's
 // ratio: 2^30 / ratio, rounded to 1/64.
 #include <cstdint>
 
@@ -20,16 +21,19 @@ constexpr uint64_t kNoFactor = 0xFFFF;
 
 class StatusLed : public ClassicScenario {
  protected:
-  /// Boots, starts the system and gives the front channel the module with the LED; whether the
-  /// filter found the LED.
-  bool BootWithLedModule(uint64_t ratio) {
+  /// Boots and starts the system; whether the front channel runs the classic filter.
+  bool BootWithClassicFilter() {
     Boot();
     if (Step("qcreal", kFrontRgbChannel) != 1) return false;
     using q6isp::wire::StartStopCommand;
     EXPECT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
               Status::kDone);
-    return Step("qlmodule", kFrontRgbChannel, ratio) == 1;
+    return true;
   }
+  /// Gives the front channel the module with the LED; whether the filter found the LED.
+  bool LedModule(uint64_t ratio) { return Step("qlmodule", kFrontRgbChannel, ratio) == 1; }
+  /// Both.
+  bool BootWithLedModule(uint64_t ratio) { return BootWithClassicFilter() && LedModule(ratio); }
   uint64_t Led(uint64_t what) { return Step("qlled", what); }
   uint32_t Word() const { return rig::CameraClient::ChannelWord(kFrontRgbChannel); }
 };
@@ -82,6 +86,17 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
   // Neither the read nor the debug set is a brightness set.
   EXPECT_EQ(Led(0), 0x1234U);
   EXPECT_EQ(Led(5), 1U);
+}
+
+TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {
+  ASSERT_TRUE(BootWithClassicFilter()) << log();
+  // The front sensor has no split readout.
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 0), 0U);
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 1), 0U);
+  ASSERT_TRUE(LedModule(kNoColorCal)) << log();
+  // The stand-in's capacity and padded line width (its first and tenth words).
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 0), 0x0012'3450U);
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 1), 704U);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Steps that give the front channel a camera module with a status LED: no sensor driver of board
-// 174 has one, so a simulated sensor that hands out an LED double stands in for the channel's
-// sensor, and the filter's own device discovery runs again to find it.
+// Steps that give the front channel a camera module with a status LED and a split phase-detection
+// readout: no sensor of board 174 has either, so a simulated sensor that hands out an LED double
+// and a split readout stands in for the channel's sensor, and the filter's own device discovery
+// runs again to find it.
 //
 //   qlmodule (ch, ratio)   the channel's classic filter (stopped) takes the LED sensor in place of
 //                          its sensor, and, unless ratio is 0xFFFFFFFF, a colour-calibration
@@ -10,6 +11,8 @@
 //   qlled   (what)         the double's record: 0 brightness, 1 debug mode, 2 and 3 the debug
 //                          values, 4 correction factor, 5 brightness sets (kNothingYet: no double).
 //   qlput   (brightness)   the brightness the double answers a read with.
+//   qlhw    (ch, word)     split-readout word `word` (0, 1) of the filter's hardware information,
+//                          as the graph reads it (HwInfoGet).
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -61,18 +65,28 @@ class LedDouble final : public CStatusLED {
   uint32_t sets = 0;
 };
 
-/// A simulated sensor whose module carries the LED double.
+/// The double's split readout: a capacity and a padded line width no other field holds.
+constexpr uint32_t kSplitCapacity = 0x0012'3450;
+constexpr uint32_t kSplitPaddedWidth = 704;
+
+/// A simulated sensor whose module carries the LED double and a split readout.
 class LedSensor final : public CImageSensorSimulated {
  public:
   explicit LedSensor(CStatusLED* led)
       : CImageSensorSimulated("FrontRGBLedSensor", nullptr, false, ModeTable(640, 480)),
-        led_(led) {}
+        led_(led) {
+    split_.capacity = kSplitCapacity;
+    split_.capable = 1;
+    split_.paddedLumaWidth = kSplitPaddedWidth;
+  }
   CStatusLED* StatusLEDGet() override { return led_; }
+  const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
   uint32_t StreamingStart() override { return 0; }
   uint32_t StreamingStop() override { return 0; }
 
  private:
   CStatusLED* led_;
+  sSensorSplitPDConfig split_{};
 };
 
 constinit LedDouble* led = nullptr;
@@ -148,7 +162,16 @@ uint64_t Put(uint64_t brightness, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr DrvStep kSteps[] = {{"qlmodule", Module}, {"qlled", Record}, {"qlput", Put}};
+uint64_t HardwareWord(uint64_t ch, uint64_t word, uint64_t) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr || word > 1) return kBadArgument;
+  q6isp::sCICHwInfo info{};
+  if (filter->HwInfoGet(ch, &info, false) != 0) return kBadArgument;
+  return info.splitReadout[word];
+}
+
+constexpr DrvStep kSteps[] = {
+    {"qlmodule", Module}, {"qlled", Record}, {"qlput", Put}, {"qlhw", HardwareWord}};
 
 }  // namespace
 
