@@ -1,8 +1,8 @@
 // What the classic capture filter finds on a camera module beyond its sensor: the status LED,
 // found with the sensor by the filter's discovery, given the module's indicator correction and
 // driven by the host's three status-LED commands; and the sensor's split phase-detection readout
-// in the hardware information. The expected correction factors are worked out here from the calibration's
-// ratio: 2^30 / ratio, rounded to 1/64.
+// in the hardware information. The expected correction factors are worked out here from the
+// calibration's ratio r (held to 512-1280, 0 read as 1024): (2^30 / r + 32) / 64, truncated.
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
   EXPECT_EQ(Led(5), 1U);
 
   ASSERT_EQ(Step("qlput", 0x0ABC), 0U);
-  const auto got =
-      Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_GET, Word(), sCIspCmdChValue<uint16_t>{});
+  const auto got = Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_GET, Word(),
+                           sCIspCmdChValue<uint16_t>{});
   ASSERT_EQ(got.status, Status::kDone);
   EXPECT_EQ(got.At<uint16_t>(12), 0x0ABCU);
 

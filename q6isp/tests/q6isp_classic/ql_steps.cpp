@@ -73,8 +73,7 @@ constexpr uint32_t kSplitPaddedWidth = 704;
 class LedSensor final : public CImageSensorSimulated {
  public:
   explicit LedSensor(CStatusLED* led)
-      : CImageSensorSimulated("FrontRGBLedSensor", nullptr, false, ModeTable(640, 480)),
-        led_(led) {
+      : CImageSensorSimulated("FrontRGBLedSensor", nullptr, false, ModeTable(640, 480)), led_(led) {
     split_.capacity = kSplitCapacity;
     split_.capable = 1;
     split_.paddedLumaWidth = kSplitPaddedWidth;

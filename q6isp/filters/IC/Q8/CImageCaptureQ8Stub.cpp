@@ -56,10 +56,9 @@ CSyncCamera* CImageCaptureQ8Stub::Make(const char* name, CWrapperLink* wrapper, 
 int CImageCaptureQ8Stub::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
   // The camera word names this camera; a group command keeps its upper bits. A command without a
   // channel keeps its own arguments: only the first byte takes the camera.
-  const uint64_t mask =
-      q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(command->kind))
-          ? kCameraMask
-          : q6isp::ic::kNoChannelCameraMask;
+  const uint64_t mask = q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(command->kind))
+                            ? kCameraMask
+                            : q6isp::ic::kNoChannelCameraMask;
   uint64_t word = 0;
   std::memcpy(&word, command->arguments, sizeof(word));
   word = (word & ~mask) | (CameraIndex() & mask);
