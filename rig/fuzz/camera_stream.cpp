@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "q6isp/wire/buffer_pool_commands.h"
-#include "q6isp/wire/capture_sync_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
@@ -48,9 +47,7 @@ constexpr uint64_t kMemorySlack = 64 * 1024;
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
 constexpr Duration kFramesSettle = 5s;
-/// The capture property that asks for a replay of stored frames, and how long a start is given
-/// to begin a replay that the host left.
-constexpr uint32_t kReplayProperty = 0x53E;
+/// How long a start is given to begin a replay that the host left.
 constexpr Duration kReplayRunOut = 50ms;
 
 /// The number on the line of `text` that starts with `label`; none without one.
@@ -202,15 +199,6 @@ void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
   frames_->lender().Name(named);
 }
 
-void CameraStream::NoteReplayOf(std::span<const std::byte> record) {
-  const auto header = base::Load<CommandHeader>(record);
-  if (!header) return;
-  if (header->id == CISP_CMD_CH_REPLAY) replay_asked_ = true;
-  if (header->id != CISP_CMD_CH_PROPERTY_WRITE) return;
-  const auto write = base::Load<sCIspCmdChProperty>(record);
-  if (write && write->property == kReplayProperty) replay_asked_ = true;
-}
-
 void CameraStream::LendAgain() {
   frames_->lender().Lend(wide_buffers_);
   frames_->lender().AwaitTaken();
@@ -270,12 +258,10 @@ void CameraStream::StopAll() {
   // holds.
   // A replay asked for on channel 0 while it was stopped waits for its next start, which would
   // replay in place of the sensor; looped back, it outlasts a stop and refuses a request that
-  // would replace it. The host runs it out first: a start (which a streaming or unconfigured
-  // channel refuses), then the stop below.
-  if (std::exchange(replay_asked_, false)) {
-    (void)client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kWideChannel));
-    board_.RunFor(kReplayRunOut);
-  }
+  // would replace it. The host runs any such replay out first: a start (which a streaming or
+  // unconfigured channel refuses), then the stop below.
+  (void)client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kWideChannel));
+  board_.RunFor(kReplayRunOut);
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
   for (const uint16_t id :

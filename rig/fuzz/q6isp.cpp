@@ -178,12 +178,10 @@ class CameraTarget final : public HostileTarget {
 
   /// The host memory that the record in `slot` names, as the image will take it, is the image's to
   /// give back: what then lies at the slot's address, for the slot's length, which a bent slot can
-  /// name apart from any one record the host wrote. A replay that it asks for is noted too.
+  /// name apart from any one record the host wrote.
   void NameBuffersAt(const Slot& slot) {
-    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length)) {
+    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length))
       stream_.NameBuffersOf(*record);
-      stream_.NoteReplayOf(*record);
-    }
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address

@@ -5,7 +5,6 @@
 // and started again, the channel streams the sensor as it did. A replay left for the next start is
 // run out by the main job before its own start, which would otherwise begin it.
 #include <cstring>
-#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,10 +25,8 @@ class HostileCameraReplay : public rig::HostileCameraFixture {
   /// The stored-frame replay that capture property 0x53E prepares.
   void WriteReplayProperty() {
     sCIspCmdChProperty write{};
-    write.head.header.id = CISP_CMD_CH_PROPERTY_WRITE;
     write.property = 0x53E;
     write.value = 1;
-    stream.NoteReplayOf(std::as_bytes(std::span(&write, 1)));
     EXPECT_EQ(stream.client()
                   .Channel(CISP_CMD_CH_PROPERTY_WRITE, CameraClient::ChannelWord(kWide), write)
                   .status,
@@ -43,8 +40,6 @@ class HostileCameraReplay : public rig::HostileCameraFixture {
     std::memcpy(replay.fileName, kName, sizeof kName);
     replay.fileArgument = 1u;
     replay.loopback = loopback ? 1u : 0u;
-    replay.head.header.id = CISP_CMD_CH_REPLAY;
-    stream.NoteReplayOf(std::as_bytes(std::span(&replay, 1)));
     (void)stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay);
   }
 };
