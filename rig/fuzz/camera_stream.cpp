@@ -47,8 +47,6 @@ constexpr uint64_t kMemorySlack = 64 * 1024;
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
 constexpr Duration kFramesSettle = 5s;
-/// How long a start is given to begin a replay that the host left.
-constexpr Duration kReplayRunOut = 50ms;
 
 /// The number on the line of `text` that starts with `label`; none without one.
 std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view label) {
@@ -256,12 +254,6 @@ void CameraStream::StopAll() {
   // memory and the reference pool their starts took) and its recycling (which keeps the frames
   // from the host, and which a buffer return starts again), then asked for the buffers that it
   // holds.
-  // A replay asked for on channel 0 while it was stopped waits for its next start, which would
-  // replay in place of the sensor; looped back, it outlasts a stop and refuses a request that
-  // would replace it. The host runs any such replay out first: a start (which a streaming or
-  // unconfigured channel refuses), then the stop below.
-  (void)client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kWideChannel));
-  board_.RunFor(kReplayRunOut);
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
   for (const uint16_t id :

@@ -3,13 +3,13 @@
 // front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
-// all answered; CISP_CMD_CONFIG_GET answering 6 channels; a replay left for channel 0's next start
-// run out; every channel stopped, its raw reprocessing and temporal filtering ended and its
-// recycling stopped, gives back each buffer it was lent, once; then the kernel's pools hold no more
-// of any kind, no task is there that was not, and the heap and shared memory are within 64 KiB of
-// what they were after boot (when both cameras had started once); the system started and channel 0
-// set up again as a host sets it up, it delivers 60 +- 1 frames in a second, each header 0x0A03
-// with frame counts rising by 1, each raw plane the model's rendering.
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, its raw
+// reprocessing and temporal filtering ended and its recycling stopped, gives back each buffer it
+// was lent, once; then the kernel's pools hold no more of any kind, no task is there that was not,
+// and the heap and shared memory are within 64 KiB of what they were after boot (when both cameras
+// had started once); the system started and channel 0 set up again as a host sets it up, it
+// delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
+// plane the model's rendering.
 #pragma once
 
 #include <cstdint>

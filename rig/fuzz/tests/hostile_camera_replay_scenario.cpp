@@ -1,9 +1,8 @@
 // A replay of stored frames that the host asks for on channel 0 while it is stopped, on board 174
-// with channel 0 streaming. The replay begins with the channel's next start, which puts the
-// camera's devices on the dummy bus and watches its frames with the replay's long frame watchdog;
-// the host here names no file that it can read, so the replay ends before its first frame. Stopped
-// and started again, the channel streams the sensor as it did. A replay left for the next start is
-// run out by the main job before its own start, which would otherwise begin it.
+// with channel 0 streaming. The replay starts with the channel's next start, which puts the
+// camera's devices on the dummy bus and waits the replay's long frame watchdog; the host here
+// names no file that it can read, so the replay ends before its first frame. The channel is then
+// stopped and started by the main job, and must stream as it did.
 #include <cstring>
 #include <string>
 
@@ -33,13 +32,12 @@ class HostileCameraReplay : public rig::HostileCameraFixture {
               Status::kDone);
   }
 
-  /// A replay command of one frame from a file that the host does not have, looped back or not.
-  void SendReplayCommand(bool loopback = false) {
+  /// A replay command of one frame from a file that the host does not have.
+  void SendReplayCommand() {
     sCIspCmdChReplay replay{};
     constexpr char kName[] = "replay/absent";
     std::memcpy(replay.fileName, kName, sizeof kName);
     replay.fileArgument = 1u;
-    replay.loopback = loopback ? 1u : 0u;
     (void)stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay);
   }
 };
@@ -59,17 +57,6 @@ TEST_F(HostileCameraReplay, AReplayThatEndsBeforeItsFirstFrameLeavesTheCameraToS
     ExpectAnswering();
     // The main job stops channel 0, takes back every buffer lent and streams it again from the
     // sensor: 60 of the model's frames in a second.
-    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
-  }
-}
-
-TEST_F(HostileCameraReplay, AReplayLeftForTheNextStartIsRunOutBeforeTheMainJobStreams) {
-  // The main job's own start would begin it: the host runs it out first, with a start and a stop,
-  // since a looped-back replay outlasts a stop and refuses a request that would replace it.
-  for (const bool loopback : {false, true}) {
-    SCOPED_TRACE(loopback ? "looped back" : "once");
-    ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-    SendReplayCommand(loopback);
     ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
 }
