@@ -60,11 +60,7 @@ class GeometryScenario : public channels_test::ChannelsScenario {
   /// FSCL crop {0, 0, 4000, 3000} into 2000 x 1500, a 960 x 720 main output whose back-end crop
   /// is the whole FSCL output; a recorder takes the statistics stage's place.
   void SetUpZoom() {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    client.Call(CISP_CMD_PRINT_ENABLE, print);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
     ASSERT_EQ(Step("gmgeo", 0), 1u);
     ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
   }
@@ -128,8 +124,7 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
 // A channel's start programs the statistics windows from the host's window tables, which its
 // set-up clears but keeps.
 TEST_F(GeometryScenario, AChannelStartsWithItsWindowTables) {
-  Boot();
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart());
   ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
   const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
   ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, sCIspCmdChValue32{}).status,
@@ -184,11 +179,7 @@ uint64_t Packed(const sBTRect& r) {
 // sensor's size (sensorSize, sensorImageSize; only the raw reprocess writes them now): after
 // CH_START the zoom update carries sensor and front-end crops of 0 and an FSCL crop of no size.
 TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
-  Boot();
-  PrintEnableCommand print{};
-  print.enable = 1;
-  client.Call(CISP_CMD_PRINT_ENABLE, print);
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
   ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
   const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
 
@@ -327,11 +318,7 @@ class SessionScenario : public channels_test::ChannelsScenario {
 };
 
 TEST_F(SessionScenario, OneSynchronisedPairAndTheRegionMappedIntoTheTeleCamera) {
-  Boot();
-  PrintEnableCommand print{};
-  print.enable = 1;
-  client.Call(CISP_CMD_PRINT_ENABLE, print);
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
   // The board file's ratios of the modules: the tele module (channel 1) 4096, wide 1024.
   ApplyBoardRatios();
   sCIspCmdMultiCamSessionCreate create{};

@@ -18,8 +18,6 @@ namespace {
 
 constexpr char kRequest[] = "*CDSControllerQ8::PipelineFrequencyRequest*";
 constexpr char kRawUpdate[] = "*CDSControllerQ8::RawReprocessConfigurationUpdate*";
-/// Mode 1 with channels 0 and 1.
-constexpr uint32_t kStartWideAndTele = 0x031;
 
 class Bench {
  public:
@@ -31,8 +29,9 @@ class Bench {
   uint64_t Clock(uint64_t fps) { return steps_.Run("lfclock", fps, 0, 0); }
   /// Sets up channels 0 and 1 as the host's start does.
   void Start() {
-    (void)client_.Call(q6isp::wire::CISP_CMD_START,
-                       q6isp::wire::StartStopCommand{.selection = kStartWideAndTele});
+    (void)client_.Call(
+        q6isp::wire::CISP_CMD_START,
+        q6isp::wire::StartStopCommand{.selection = channels_test::kStartWideAndTele});
     (void)RawUpdate();  // the first posts' one-off work
   }
   uint64_t RawUpdate() { return steps_.Run("lfraw", 0, 0, 0); }

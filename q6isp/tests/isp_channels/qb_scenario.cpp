@@ -23,18 +23,13 @@ using namespace q6isp::wire;
 using Status = q6isp::wire::Status;
 
 constexpr uint32_t kChannel = 0;
-/// Mode 1 with channels 0 and 1.
-constexpr uint32_t kStartWideAndTele = 0x031;
 
 sCIspControllerCmdHdrCh Head(uint32_t channel) { return {{}, channel}; }
 
 class Q4WindowsAndBrackets : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone);
+    BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true});
   }
 
   /// The windows' set-up on channel 0: configuration 0, the FES crop and size, output 0 of
@@ -141,10 +136,7 @@ sCIspCmdChAEBracketingParams ThreeFrameBracket(uint8_t fromHistory) {
 class Q4Bracket : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone);
+    BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true});
   }
 };
 

@@ -24,19 +24,12 @@ using namespace q6isp::wire;
 using q6isp::eCICCmd;
 using rig::CameraClient;
 
-/// START's selection of the wide (0) and tele (1) channels.
-constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
 
 class ControllerBase : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone)
-        << log();
-  }
+  void SetUp() override { BootAndStart({.selection = channels_test::kStartWideAndTele}); }
 };
 
 // The controller tells the host first (here the back channel is off), then resets the channel's
