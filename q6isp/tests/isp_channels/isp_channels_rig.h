@@ -23,6 +23,9 @@
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/multicam_session.h"
+#include "q6isp/wire/output_commands.h"
+#include "q6isp/wire/stream_commands.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/buffer_lender.h"
@@ -69,6 +72,45 @@ class ChannelsScenario : public test_support::CameraImageScenario {
   }
   rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t word) {
     return client.Channel(id, word);
+  }
+
+  /// Channel `channel`'s crops and output as the host's commands set them for a zoom:
+  /// configuration 0, the FES crop {0, 0, 4000, 3000} into a 2000 x 1500 FSCL output, output 0 of
+  /// 960 x 720 enabled, and its crop {0, 0, 2000, 1500}; each is answered done.
+  void SetUpCropsAndOutput(uint32_t channel) {
+    using namespace q6isp::wire;
+    const uint32_t word = rig::CameraClient::ChannelWord(channel);
+    sCIspCmdChOutputConfigSet output{};
+    output.width = 960;
+    output.height = 720;
+    output.strides[0] = 960;
+    output.strides[1] = 960;
+    output.bufferHeight = 720;
+    output.bufferWidth = 960;
+    ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status,
+              Status::kDone);
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_FES_CROP_SET, word, sCIspCmdChRect{{}, {0, 0, 4000, 3000}}).status,
+        Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, word, sCIspCmdChSize{{}, 2000, 1500}).status,
+              Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, word, output).status, Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_ENABLE, word, sCIspCmdChOutputEnable{{}, 0, 1}).status,
+              Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_CROP_SET, word, sCIspCmdChRect{{}, {0, 0, 2000, 1500}}).status,
+              Status::kDone);
+  }
+
+  /// The host's multi-camera session of channels 0 and 1 as one synchronised group (sync type 1).
+  static q6isp::wire::sCIspCmdMultiCamSessionCreate SynchronisedPair() {
+    q6isp::wire::sCIspCmdMultiCamSessionCreate create{};
+    create.numCh = 2;
+    create.chMask = 0x3;
+    create.numGrps = 1;
+    create.groups[0].numChInGrp = 2;
+    create.groups[0].chMaskInGrp = 0x3;
+    create.groups[0].syncType = 1;
+    return create;
   }
 
   // The stand-ins' call record, through the shell's steps.

@@ -56,13 +56,7 @@ TEST_F(ControllerBase, AFocusDriverThatFailedToStartIsResetThroughTheCaptureFilt
 // already on its granularity of 4 x 2 and within the front end's 4224 x 3024.
 TEST_F(ControllerBase, TheSinglePipelineMaximumKeepsTheFrontEndsLimitInASession) {
   constexpr uint64_t kLeast = 544 | uint64_t{416} << 16;
-  sCIspCmdMultiCamSessionCreate create{};
-  create.numCh = 2;
-  create.chMask = 0x3;
-  create.numGrps = 1;
-  create.groups[0].numChInGrp = 2;
-  create.groups[0].chMaskInGrp = 0x3;
-  create.groups[0].syncType = 1;
+  const sCIspCmdMultiCamSessionCreate create = SynchronisedPair();
   ASSERT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, create).status, Status::kDone);
   // Both channels ask for an FSCL output below the least one.
   sCIspCmdChSize size{};
