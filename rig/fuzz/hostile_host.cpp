@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #if __has_feature(address_sanitizer)
@@ -104,7 +105,10 @@ class Shaker {
   /// Sends the messages, booting the image afresh after each prescribed stop. Throws a Failure
   /// at a finding.
   void Run() {
-    for (uint64_t boot = 0; !Done(); ++boot) {
+    // A main job that ended in a prescribed stop is checked again on the image booted afresh,
+    // before the messages go on, also when none are left.
+    bool main_job_owed = false;
+    for (uint64_t boot = 0; !Done() || main_job_owed; ++boot) {
       Options options = options_;
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
@@ -113,6 +117,10 @@ class Shaker {
         // A boot may stop as prescribed too, where a target bends what the image meets at start.
         position.way = "boot";
         target->Boot();
+        if (std::exchange(main_job_owed, false)) {
+          position.way = "main job";
+          target->CheckMainJob();
+        }
         Shake(*target);
         position.way = "main job";
         target->CheckMainJob();
@@ -122,7 +130,10 @@ class Shaker {
             target->PrescribedStop(failure.what(), position.way);
         if (!stop) throw;
         ++tally_.stops[*stop + ", after a " + position.way];
-        ++tally_.sent;
+        main_job_owed = position.way == "main job";
+        // The message that the stop came after has been sent; the main job at the end comes
+        // after the last one.
+        if (!main_job_owed || !Done()) ++tally_.sent;
       }
     }
   }
