@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <utility>
 
 #include <CLI/CLI.hpp>
 #if __has_feature(address_sanitizer)
@@ -106,20 +105,23 @@ class Shaker {
   /// at a finding.
   void Run() {
     // A main job that ended in a prescribed stop is checked again on the image booted afresh,
-    // before the messages go on, also when none are left.
+    // before the messages go on, also when none are left; that one must not stop.
     bool main_job_owed = false;
     for (uint64_t boot = 0; !Done() || main_job_owed; ++boot) {
       Options options = options_;
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
+      bool checking_owed = false;
       try {
         // A boot may stop as prescribed too, where a target bends what the image meets at start.
         position.way = "boot";
         target->Boot();
-        if (std::exchange(main_job_owed, false)) {
+        if (main_job_owed) {
           position.way = "main job";
+          checking_owed = true;
           target->CheckMainJob();
+          checking_owed = main_job_owed = false;
         }
         Shake(*target);
         position.way = "main job";
@@ -128,7 +130,7 @@ class Shaker {
       } catch (const Failure& failure) {
         const std::optional<std::string> stop =
             target->PrescribedStop(failure.what(), position.way);
-        if (!stop) throw;
+        if (!stop || checking_owed) throw;
         ++tally_.stops[*stop + ", after a " + position.way];
         main_job_owed = position.way == "main job";
         // The message that the stop came after has been sent; the main job at the end comes
