@@ -2,10 +2,12 @@
 // reach the engine's retention check and the MMU registry's log.
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/capture_sync_commands.h"
+#include "q6isp/wire/channel_values.h"
 
 namespace {
 
@@ -76,6 +78,22 @@ TEST_F(ChannelDefaults, ToneCurveKeepsItsOwnTablesWithoutTheBiases) {
     EXPECT_NE(held >> 16 & 0xFFFF, 100u + p) << p;
   }
   EXPECT_EQ(Step("dfprop", 0), kNone);
+}
+
+// Selecting the wide module's configuration 0 (W2 2,232,000; no strobe) gives the exposure filter
+// its main-flash parameters: pre-flash frames 4-10 twice, 200, 0, no flash frames, 1, the flash
+// time 8 × W2 / 125 = 142,848, the default flash word 4096 and 256.
+TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashParameters) {
+  sCIspCmdChValue<uint32_t> record{};
+  record.value = 0;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide, 0, false),
+                    record)
+                .status,
+            Status::kDone);
+  const uint64_t expected[] = {0x0A040A04, 200, 0, 0, 1, 142'848, 4096, 256};
+  for (uint64_t n = 0; n < std::size(expected); ++n) {
+    EXPECT_EQ(Step("dtflash", kWide, n), expected[n]) << n;
+  }
 }
 
 TEST_F(ChannelDefaults, RetentionPropertyStartsTheEnginesCheckOfTheSection) {

@@ -1,13 +1,20 @@
 // A tuning made here for a channel, with tone-curve tables and an exposure-ratio pair of its own,
-// for the tone curve's start-up values (df_steps.cpp).
+// for the tone curve's start-up values (df_steps.cpp), and what a channel's exposure filter holds.
 //   dtuse (kind, ch)   gives channel ch the test tuning of `kind` (0: lux tables, biases and a
 //                      ratio pair; 1: the tables without biases and no pair); kind 2 gives the
 //                      channel its own tuning again. 0, or ~0 without the tuning service.
+//   dtflash (ch, n)    word n of the main-flash parameters that channel ch's exposure filter
+//                      holds; ~0 without the filter or when it does not answer.
 #include <cstring>
 
+#include <iterator>
+
 #include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/isp_channels/channels_controller.h"
 #include "q6isp/wire/tone_curve.h"
 
 namespace {
@@ -72,8 +79,19 @@ uint64_t UseTuning(uint64_t kind, uint64_t channel, uint64_t) {
   return 0;
 }
 
+uint64_t MainFlashWord(uint64_t channel, uint64_t n, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
+  auto* ae = info != nullptr ? static_cast<CAEBase*>(info->aeFilter) : nullptr;
+  sAEMainFlashParams params{};
+  if (ae == nullptr || n >= std::size(params.words) || ae->MainFlashParamsGet(channel, &params) != 0)
+    return kNone;
+  return params.words[n];
+}
+
 constexpr DrvStep kRows[] = {
     {"dtuse", &UseTuning},
+    {"dtflash", &MainFlashWord},
 };
 
 }  // namespace
