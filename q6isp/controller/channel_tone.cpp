@@ -1,8 +1,9 @@
 // The tone curve's start-up values from the channel's tuning, its switch, and the local tone
-// mapping's RGB tone curve of a channel.
+// mapping's RGB tone curve of a channel, which takes the tone curve's place while it is selected.
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/tuning_access.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
+#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/Algorithm/CToneCurve.h"
 #include "q6isp/wire/tone_curve.h"
 
@@ -52,17 +53,28 @@ int CDSControllerBase::ToneCurveEnable(unsigned long channel, bool enable) {
     return enable ? info->toneCurveFilter->UpdateResume(true)
                   : info->toneCurveFilter->UpdateSuspend(true);
   }
-  return algoControl_ != nullptr ? algoControl_->LTMRGBToneCurveEnable(channel, enable) : 0;
+  // The local tone mapping makes the curve instead.
+  CLTM* ltm = static_cast<CLTM*>(info->ltmFilter);
+  if (ltm == nullptr) return 0;
+  return enable ? ltm->StartRGBToneCurve() : ltm->StopRGBToneCurve();
 }
 
 int CDSControllerBase::LTMRGBToneCurveEnable(unsigned long channel, bool enable) {
   sDSCChannelInfo* info = ChannelInfoGet(channel);
   if (info == nullptr) return -1;
+  CLTM* ltm = static_cast<CLTM*>(info->ltmFilter);
+  if (ltm != nullptr) (void)ltm->EnableRGBToneCurve(enable);
   int result = algoControl_ != nullptr ? algoControl_->LTMRGBToneCurveEnable(channel, enable) : 0;
   const bool toneCurveFree = info->switches.toneCurveEnabled && !info->switches.toneCurveHeld;
-  if (toneCurveFree && info->toneCurveFilter != nullptr) {
-    result = enable ? info->toneCurveFilter->UpdateSuspend(true)
-                    : info->toneCurveFilter->UpdateResume(true);
+  if (enable) {
+    if (toneCurveFree) {
+      if (info->toneCurveFilter != nullptr) result = info->toneCurveFilter->UpdateSuspend(true);
+      if (ltm != nullptr) result = ltm->StartRGBToneCurve();
+    }
+    return result;
   }
+  if (toneCurveFree && info->toneCurveFilter != nullptr)
+    result = info->toneCurveFilter->UpdateResume(true);
+  if (ltm != nullptr) result = ltm->StopRGBToneCurve();
   return result;
 }

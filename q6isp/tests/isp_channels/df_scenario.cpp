@@ -96,6 +96,22 @@ TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashPar
   }
 }
 
+// Property 519 makes the local tone mapping produce the RGB tone curve; once selected, the tone
+// curve's switch starts and stops it there, and turning the property off stops it.
+TEST_F(ChannelDefaults, SelectedLtmToneCurveFollowsTheToneCurveSwitch) {
+  const uint32_t word = CameraClient::ChannelWord(kWide, 0, false);
+  ASSERT_NE(Step("dfltm", kWide), kNone);
+  ASSERT_EQ(Write(519, 1), Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "made, not running while the tone curve is off";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x101u) << "started by the tone curve's switch";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_STOP, word).status, Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "stopped by it";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
+  ASSERT_EQ(Write(519, 0), Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x000u) << "off: neither made nor running";
+}
+
 TEST_F(ChannelDefaults, RetentionPropertyStartsTheEnginesCheckOfTheSection) {
   // Section 29 lies outside the checked sections: the engine says so and does nothing else.
   ASSERT_EQ(Write(20481, 29), Status::kDone);

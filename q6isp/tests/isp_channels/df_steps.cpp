@@ -1,15 +1,19 @@
 // The tone curve's start-up values: the defaults run against a tone curve that keeps the
-// property writes it is given, with the tuning that dt_steps.cpp gives the channel.
+// property writes it is given, with the tuning that dt_steps.cpp gives the channel; and the local
+// tone mapping's RGB tone curve.
 //   dfdef (ch)      runs the tone-curve defaults of channel ch with the recording tone curve in
 //                   place of the channel's own; their result.
 //   dfprop (n)      property write n of the last dfdef: id | value << 32; ~0 past the last.
 //   dfheld (param)  the lux table and bias that the recording tone curve's engine holds for
 //                   param: count | lux[1] << 16 | value[1] << 32 | bias mode << 48 | bias value
 //                   << 56 (low bytes); ~0 when the filter does not answer.
+//   dfltm (ch)      the RGB tone curve of channel ch's tone-mapping driver: 1 when it is made,
+//                   | 0x100 while it runs; ~0 without the filter.
 #include <array>
 #include <cstring>
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/Algorithm/CToneCurve.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
@@ -84,10 +88,20 @@ uint64_t HeldLuxTable(uint64_t param, uint64_t, uint64_t) {
          uint64_t{bias.mode.get() & 0xFFu} << 48 | uint64_t{bias.value.get() & 0xFFu} << 56;
 }
 
+uint64_t LtmToneCurve(uint64_t channel, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
+  const auto* ltm = info != nullptr ? static_cast<const CLTM*>(info->ltmFilter) : nullptr;
+  const q6isp::CLTMDrv* driver = ltm != nullptr ? ltm->DriverGet() : nullptr;
+  if (driver == nullptr) return kNone;
+  return (driver->genRGBToneCurve ? 1u : 0u) | (driver->rgbToneCurveState != 0 ? 0x100u : 0u);
+}
+
 constexpr DrvStep kRows[] = {
     {"dfdef", &RunToneDefaults},
     {"dfprop", &PropertyWritten},
     {"dfheld", &HeldLuxTable},
+    {"dfltm", &LtmToneCurve},
 };
 
 }  // namespace
