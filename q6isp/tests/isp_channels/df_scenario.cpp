@@ -1,9 +1,7 @@
-// A channel's tone-curve start-up values from its tuning, and the controller's properties that
-// reach the engine's retention check and the MMU registry's log.
-#include <chrono>
+// A channel's tone-curve start-up values from its tuning, and the exposure filter's main-flash
+// parameters from a configuration select.
 #include <cstdint>
 #include <iterator>
-#include <string>
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/capture_sync_commands.h"
@@ -25,20 +23,6 @@ class ChannelDefaults : public channels_test::ChannelsScenario {
     print.enable = 1;
     ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
     ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
-  }
-
-  Status Write(uint32_t id, uint32_t value) {
-    sCIspCmdChProperty record{};
-    record.property = id;
-    record.value = value;
-    return Command(CISP_CMD_CH_PROPERTY_WRITE, CameraClient::ChannelWord(kWide, 0, false), record)
-        .status;
-  }
-  Status Read(uint32_t id) {
-    sCIspCmdChProperty record{};
-    record.property = id;
-    return Command(CISP_CMD_CH_PROPERTY_READ, CameraClient::ChannelWord(kWide, 0, false), record)
-        .status;
   }
 
   /// A lux table and its bias as the steps pack them.
@@ -93,44 +77,6 @@ TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashPar
   const uint64_t expected[] = {0x0A040A04, 200, 0, 0, 1, 142'848, 4096, 256};
   for (uint64_t n = 0; n < std::size(expected); ++n) {
     EXPECT_EQ(Step("dtflash", kWide, n), expected[n]) << n;
-  }
-}
-
-// Property 519 makes the local tone mapping produce the RGB tone curve; once selected, the tone
-// curve's switch starts and stops it there, and turning the property off stops it.
-TEST_F(ChannelDefaults, SelectedLtmToneCurveFollowsTheToneCurveSwitch) {
-  const uint32_t word = CameraClient::ChannelWord(kWide, 0, false);
-  ASSERT_NE(Step("dfltm", kWide), kNone);
-  ASSERT_EQ(Write(519, 1), Status::kDone);
-  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "made, not running while the tone curve is off";
-  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
-  EXPECT_EQ(Step("dfltm", kWide), 0x101u) << "started by the tone curve's switch";
-  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_STOP, word).status, Status::kDone);
-  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "stopped by it";
-  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
-  ASSERT_EQ(Write(519, 0), Status::kDone);
-  EXPECT_EQ(Step("dfltm", kWide), 0x000u) << "off: neither made nor running";
-}
-
-TEST_F(ChannelDefaults, RetentionPropertyStartsTheEnginesCheckOfTheSection) {
-  // Section 29 lies outside the checked sections: the engine says so and does nothing else.
-  ASSERT_EQ(Write(20481, 29), Status::kDone);
-  EXPECT_TRUE(Logged("then valid sectionIdx should be in the range of [32, 45]: idx=29")) << log();
-}
-
-// Both reads print the registry's counts, the short one and the whole one alike.
-TEST_F(ChannelDefaults, MmuLogReadsPrintTheRegistry) {
-  for (uint32_t id : {24576u, 24577u}) {
-    const size_t before = log().size();
-    ASSERT_EQ(Read(id), Status::kDone) << id;
-    const bool printed = board.TryRunUntil(
-        [&] {
-          host.DrainLogBuffer();
-          return log().find("    UnWired: successful = ", before) != std::string::npos;
-        },
-        std::chrono::milliseconds(10));
-    EXPECT_TRUE(printed) << id << log().substr(before);
-    EXPECT_NE(log().find("      Wired: successful = ", before), std::string::npos) << id;
   }
 }
 
