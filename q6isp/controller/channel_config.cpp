@@ -39,6 +39,8 @@ constexpr uint32_t kMainFlashWord1 = 200;
 constexpr uint32_t kMainFlashWord2 = 0;
 constexpr uint32_t kMainFlashWord4 = 1;
 constexpr uint32_t kMainFlashWord7 = 256;
+/// The byte of a configuration's SIFR flags that says SIFR is on.
+constexpr size_t kSifrOnByte = 0;
 /// The sensor type whose still side-by-side switch follows the channel's.
 constexpr uint32_t kSideBySideSensorType = 1;
 
@@ -124,6 +126,8 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->zoom.rawImageHeight = cfg.height;
     SensorSizeStore(*info, cfg.width, cfg.height);
     info->config.frameRate = cfg.maxFrameRate;
+    // The configuration's SIFR switch: the front end halves its frames.
+    info->config.sifrEnable = cfg.bytes156[kSifrOnByte] != 0;
     info->config.currentConfig = n;
     if (!contextSwitch) {
       result = AEConfigure(info, configuration, &cfg);

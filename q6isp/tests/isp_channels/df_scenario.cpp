@@ -80,4 +80,10 @@ TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashPar
   }
 }
 
+// A configuration's SIFR byte becomes the channel's SIFR switch at its selection.
+TEST_F(ChannelDefaults, ConfigurationSelectTakesTheConfigurationsSifrSwitch) {
+  EXPECT_EQ(Step("dtsifr", 1), 1u);
+  EXPECT_EQ(Step("dtsifr", 0), 0u);
+}
+
 }  // namespace

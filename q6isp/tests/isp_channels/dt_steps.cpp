@@ -5,11 +5,15 @@
 //                      channel its own tuning again. 0, or ~0 without the tuning service.
 //   dtflash (ch, n)    word n of the main-flash parameters that channel ch's exposure filter
 //                      holds; ~0 without the filter or when it does not answer.
+//   dtsifr (on)        selects configuration 0 of the wide module (channel 0) as the board file
+//                      gives it but with its SIFR byte = on, then gives the module its own
+//                      configurations again; the channel's SIFR switch after the selection.
 #include <cstring>
 
 #include <iterator>
 
 #include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
@@ -89,9 +93,29 @@ uint64_t MainFlashWord(uint64_t channel, uint64_t n, uint64_t) {
   return params.words[n];
 }
 
+uint64_t SifrSelection(uint64_t on, uint64_t, uint64_t) {
+  constexpr size_t kWide = 0;
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kWide) : nullptr;
+  auto& modules = graph_test::doubles::Doubles().modules;
+  const graph_test::doubles::ModuleAnswers* own = modules[kWide];
+  if (info == nullptr || own == nullptr || own->configurations.empty()) return kNone;
+  static sCICConfigurationGet mode{};
+  static graph_test::doubles::ModuleAnswers answers{};
+  mode = own->configurations[0];
+  mode.bytes156[0] = static_cast<uint8_t>(on);
+  answers = *own;
+  answers.configurations = std::span(&mode, 1);
+  modules[kWide] = &answers;
+  (void)controller->ChannelConfigSelect(kWide, 0, false, 0);
+  modules[kWide] = own;
+  return info->config.sifrEnable ? 1 : 0;
+}
+
 constexpr DrvStep kRows[] = {
     {"dtuse", &UseTuning},
     {"dtflash", &MainFlashWord},
+    {"dtsifr", &SifrSelection},
 };
 
 }  // namespace
