@@ -85,11 +85,12 @@ constexpr sToneCurveLuxAdaptationTable ToneCurveLuxSynthetic(uint32_t chip, unsi
 }
 template <uint32_t Chip, unsigned Slot, unsigned Variant>
 inline constexpr sToneCurveLuxAdaptationTable
-    kTable<sToneCurveLuxAdaptationTable, Chip, Slot, Variant> = ToneCurveLuxSynthetic(Chip, Variant);
+    kTable<sToneCurveLuxAdaptationTable, Chip, Slot, Variant> =
+        ToneCurveLuxSynthetic(Chip, Variant);
 /// Their biases, 8 bytes each: none.
 template <uint32_t Chip, unsigned Slot, unsigned Variant>
-inline constexpr sToneCurveLuxAdaptationBias kTable<sToneCurveLuxAdaptationBias, Chip, Slot,
-                                                    Variant> = sToneCurveLuxAdaptationBias{};
+inline constexpr sToneCurveLuxAdaptationBias
+    kTable<sToneCurveLuxAdaptationBias, Chip, Slot, Variant> = sToneCurveLuxAdaptationBias{};
 
 /// The focus-statistics records are writable: the host changes their luma coefficients.
 template <uint32_t Chip, unsigned Variant = 0>

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
-#include "q6isp/bases/CStrobeDriver.h"
-#include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "vrn/core/CLogger.h"
@@ -51,7 +51,8 @@ uint32_t FlashFrameCount(const q6isp::sCICHwInfo& hw, const sCICConfigurationGet
   if (hw.strobePresent == 0) return 0;
   const uint32_t period =
       base::DivideOrZero(q6isp::hw_info::LineRate(hw), CStrobeDriver::strobe_hi_period_frames);
-  const uint64_t r = uint64_t{base::DivideRoundingUp<uint32_t>(1000, period)} * cfg.frameSizeWords[0];
+  const uint64_t r =
+      uint64_t{base::DivideRoundingUp<uint32_t>(1000, period)} * cfg.frameSizeWords[0];
   if (r == 0) return 1;
   return static_cast<uint32_t>(cfg.frameSizeWords[2] / r + 1);
 }
@@ -136,16 +137,17 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     result = capture->HighFPSAFConfig(
         channel, info->switches.contextSwitch != 0 && info->switches.highFrameRateFocus);
     if (auto* ae = static_cast<CAEBase*>(info->aeFilter)) {
-      const sAEMainFlashParams flash{.words = {
-                                         kPreflashFrameLimits,
-                                         kMainFlashWord1,
-                                         kMainFlashWord2,
-                                         FlashFrameCount(hw, cfg),
-                                         kMainFlashWord4,
-                                         static_cast<uint32_t>(uint64_t{cfg.frameSizeWords[2]} * 8 / 125),
-                                         info->switches.flashWord,
-                                         kMainFlashWord7,
-                                     }};
+      const sAEMainFlashParams flash{
+          .words = {
+              kPreflashFrameLimits,
+              kMainFlashWord1,
+              kMainFlashWord2,
+              FlashFrameCount(hw, cfg),
+              kMainFlashWord4,
+              static_cast<uint32_t>(uint64_t{cfg.frameSizeWords[2]} * 8 / 125),
+              info->switches.flashWord,
+              kMainFlashWord7,
+          }};
       result = ae->MainFlashParamsSet(channel, &flash, true);
     }
   } else {
@@ -188,8 +190,7 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
   info->fd.window[2] = info->fd.window[3] = 1000;
   (void)DetermineFlowType(info);
   if (CProcWindowService* windows = CProcWindowService::instance) {
-    const bool still =
-        info->config.sensorType != kSideBySideSensorType || info->zoom.sbsEnable;
+    const bool still = info->config.sensorType != kSideBySideSensorType || info->zoom.sbsEnable;
     windows->SbsStillEnableSet(static_cast<uint8_t>(channel), still);
   }
   return result;

@@ -95,7 +95,6 @@ int CDSControllerBase::DefaultSetupAF(unsigned long channel) {
   return 0;
 }
 
-
 namespace {
 
 CAFVelmo* FocusOf(CImageFlow* graph, unsigned long channel) {

@@ -2,6 +2,7 @@
 // clocks and frequency dithering, the strobe, the event loggers, the I2C controllers, the lens
 // objects, the tunable manager, the processing blocks' buffers, the power service, the device and
 // the runtime resource manager.
+#include "q6isp/IspEngine/CIspEngineServerQ8.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/chronel_snapshot.h"
@@ -18,7 +19,6 @@
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
-#include "q6isp/IspEngine/CIspEngineServerQ8.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/mmu.h"

@@ -41,9 +41,9 @@ TEST_F(ChannelDefaults, ToneCurveTakesTheTuningsLuxTablesAndExposureRatioRange) 
   ASSERT_EQ(Step("dtuse", 2, kWide), 0u);
   for (uint32_t p = 0; p < 5; ++p) {
     // The test tuning: points (0, 10p + 1) and (100 + p, 20p + 2); bias "add to result", p + 3.
-    EXPECT_EQ(Step("dfheld", p), Packed(2, static_cast<uint16_t>(100 + p),
-                                        static_cast<int16_t>(20 * p + 2), 3,
-                                        static_cast<uint8_t>(p + 3)))
+    EXPECT_EQ(Step("dfheld", p),
+              Packed(2, static_cast<uint16_t>(100 + p), static_cast<int16_t>(20 * p + 2), 3,
+                     static_cast<uint8_t>(p + 3)))
         << p;
   }
   EXPECT_EQ(Step("dfprop", 0), 0xA21u | uint64_t{384} << 32);
@@ -70,10 +70,10 @@ TEST_F(ChannelDefaults, ToneCurveKeepsItsOwnTablesWithoutTheBiases) {
 TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashParameters) {
   sCIspCmdChValue<uint32_t> record{};
   record.value = 0;
-  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide, 0, false),
-                    record)
-                .status,
-            Status::kDone);
+  ASSERT_EQ(
+      Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide, 0, false), record)
+          .status,
+      Status::kDone);
   const uint64_t expected[] = {0x0A040A04, 200, 0, 0, 1, 142'848, 4096, 256};
   for (uint64_t n = 0; n < std::size(expected); ++n) {
     EXPECT_EQ(Step("dtflash", kWide, n), expected[n]) << n;

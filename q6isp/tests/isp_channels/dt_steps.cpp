@@ -9,7 +9,6 @@
 //                      gives it but with its SIFR byte = on, then gives the module its own
 //                      configurations again; the channel's SIFR switch after the selection.
 #include <cstring>
-
 #include <iterator>
 
 #include "q6isp/bases/CSensorTuningParam.h"
@@ -32,7 +31,8 @@ constexpr uint32_t kParams = 5;
 /// 20p + 2), and the bias {add to the result, p + 3}; its exposure-ratio pair is (384, 1536).
 class TableTuning final : public CSensorTuningParam {
  public:
-  explicit TableTuning(bool complete) : CSensorTuningParam("DfTuning", nullptr), complete_(complete) {
+  explicit TableTuning(bool complete)
+      : CSensorTuningParam("DfTuning", nullptr), complete_(complete) {
     for (uint32_t p = 0; p < kParams; ++p) {
       LuxTable table{};
       table.count = 2;
@@ -88,7 +88,8 @@ uint64_t MainFlashWord(uint64_t channel, uint64_t n, uint64_t) {
   sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
   auto* ae = info != nullptr ? static_cast<CAEBase*>(info->aeFilter) : nullptr;
   sAEMainFlashParams params{};
-  if (ae == nullptr || n >= std::size(params.words) || ae->MainFlashParamsGet(channel, &params) != 0)
+  if (ae == nullptr || n >= std::size(params.words) ||
+      ae->MainFlashParamsGet(channel, &params) != 0)
     return kNone;
   return params.words[n];
 }
