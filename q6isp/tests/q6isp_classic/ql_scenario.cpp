@@ -67,6 +67,12 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
             Status::kDone);
   EXPECT_EQ(Led(0), 0x1234U);
   EXPECT_EQ(Led(5), 1U);
+  // The brightness fills the camera word's upper half: its top bit is no group command.
+  set.value = 0xFFFF;
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_SET, Word(), set).status,
+            Status::kDone);
+  EXPECT_EQ(Led(0), 0xFFFFU);
+  EXPECT_EQ(Led(5), 2U);
 
   ASSERT_EQ(Step("qlput", 0x0ABC), 0U);
   const auto got = Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_GET, Word(),
@@ -84,8 +90,8 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
   EXPECT_EQ(Led(2), 0x1357U);
   EXPECT_EQ(Led(3), 0x2468U);
   // Neither the read nor the debug set is a brightness set.
-  EXPECT_EQ(Led(0), 0x1234U);
-  EXPECT_EQ(Led(5), 1U);
+  EXPECT_EQ(Led(0), 0xFFFFU);
+  EXPECT_EQ(Led(5), 2U);
 }
 
 TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {
