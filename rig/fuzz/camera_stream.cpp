@@ -40,6 +40,9 @@ constexpr uint32_t kChannels = 6;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
+/// The tags of the shared blocks that the image takes at a host's first request and keeps until a
+/// system stop tears its graph down, one block of each at most: the depth engine's ('PDE').
+constexpr uint32_t kKeptOnceTags[] = {0x50444500};
 /// Long enough for a wait of the back channel's on an answer that never comes (500,000 ticks).
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
@@ -353,7 +356,25 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
   if (now.heap > at_rest_->heap + kMemorySlack)
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));
-  if (now.shared > at_rest_->shared + kMemorySlack)
+  // A block that the image keeps once it is asked for is no loss while there is one of it.
+  uint64_t kept = 0;
+  for (const uint32_t tag_word : kKeptOnceTags) {
+    const auto blocks_of = [tag_word](const Holdings& holdings) {
+      std::pair<size_t, uint64_t> count_and_bytes;
+      for (const auto& [handle, block] : holdings.blocks) {
+        if (block.tag_word != tag_word) continue;
+        ++count_and_bytes.first;
+        count_and_bytes.second += block.size;
+      }
+      return count_and_bytes;
+    };
+    const auto [count, bytes] = blocks_of(now);
+    if (count > 1)
+      Fail("the image holds %zu shared blocks of tag %#010x, which it takes once:\n%s", count,
+           tag_word, GrownTags(now).c_str());
+    if (blocks_of(*at_rest_).first == 0) kept += bytes;
+  }
+  if (now.shared > at_rest_->shared + kept + kMemorySlack)
     Fail("the image holds %llu bytes of shared memory, %llu after boot; grown:\n%s",
          static_cast<unsigned long long>(now.shared),
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
