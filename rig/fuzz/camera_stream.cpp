@@ -32,6 +32,8 @@ constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
 constexpr size_t kFramesASecond = 60;
+/// The same in frames a second × 256, as the exposure's frame-rate commands take it.
+constexpr uint32_t kFrameRate = 15'363;
 }  // namespace wide
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
@@ -398,10 +400,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   if (setup == Setup::kAfterTraffic) {
     const uint32_t word = CameraClient::ChannelWord(kWideChannel);
     // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
-    // configuration's own range, which the first start had.
+    // configuration's own range, which the first start had. The capture line keeps the rate it
+    // last started at and starts at it again unless a rate is asked for: the maximum asks for
+    // the first start's.
     sCIspCmdChValue32 value{};
-    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
-      done &= client_.Channel(id, word, value).status == Status::kDone;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, word, value).status == Status::kDone;
+    value.value = wide::kFrameRate;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, word, value).status == Status::kDone;
     // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
     // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
     const struct {
