@@ -35,6 +35,8 @@ constexpr size_t kFramesASecond = 60;
 /// The sensor interface's pixel format and pack type that the capture filter starts with: RAW14,
 /// one sample to a 16-bit word, which holds the sensor's 10-bit samples as the model renders them.
 constexpr uint8_t kSifPixelFormat = 3, kSifPackType = 1;
+/// The same in frames a second × 256, as the exposure's frame-rate commands take it.
+constexpr uint32_t kFrameRate = 15'363;
 }  // namespace wide
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
@@ -43,6 +45,9 @@ constexpr uint32_t kChannels = 6;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
+/// The tags of the shared blocks that the image takes at a host's first request and keeps until a
+/// system stop tears its graph down, one block of each at most: the depth engine's ('PDE').
+constexpr uint32_t kKeptOnceTags[] = {0x50444500};
 /// Long enough for a wait of the back channel's on an answer that never comes (500,000 ticks).
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
@@ -377,7 +382,25 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
   if (now.heap > at_rest_->heap + kMemorySlack)
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));
-  if (now.shared > at_rest_->shared + kMemorySlack)
+  // A block that the image keeps once it is asked for is no loss while there is one of it.
+  uint64_t kept = 0;
+  for (const uint32_t tag_word : kKeptOnceTags) {
+    const auto blocks_of = [tag_word](const Holdings& holdings) {
+      std::pair<size_t, uint64_t> count_and_bytes;
+      for (const auto& [handle, block] : holdings.blocks) {
+        if (block.tag_word != tag_word) continue;
+        ++count_and_bytes.first;
+        count_and_bytes.second += block.size;
+      }
+      return count_and_bytes;
+    };
+    const auto [count, bytes] = blocks_of(now);
+    if (count > 1)
+      Fail("the image holds %zu shared blocks of tag %#010x, which it takes once:\n%s", count,
+           tag_word, GrownTags(now).c_str());
+    if (blocks_of(*at_rest_).first == 0) kept += bytes;
+  }
+  if (now.shared > at_rest_->shared + kept + kMemorySlack)
     Fail("the image holds %llu bytes of shared memory, %llu after boot; grown:\n%s",
          static_cast<unsigned long long>(now.shared),
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
@@ -401,10 +424,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   if (setup == Setup::kAfterTraffic) {
     const uint32_t word = CameraClient::ChannelWord(kWideChannel);
     // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
-    // configuration's own range, which the first start had.
+    // configuration's own range, which the first start had. The capture line keeps the rate it
+    // last started at and starts at it again unless a rate is asked for: the maximum asks for
+    // the first start's.
     sCIspCmdChValue32 value{};
-    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
-      done &= client_.Channel(id, word, value).status == Status::kDone;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, word, value).status == Status::kDone;
+    value.value = wide::kFrameRate;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, word, value).status == Status::kDone;
     // So does the sensor interface's pixel format (a RAW8 or packed output holds other samples
     // than the model's), with its DMA compression and companding.
     const sCIspCmdChSifPixelFormatSet format{.pixelFormat = wide::kSifPixelFormat,

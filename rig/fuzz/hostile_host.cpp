@@ -214,10 +214,13 @@ int main(int argc, char** argv) {
                  "Real seconds between progress lines; 0 for none");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
   app.add_option("--images", options.image_folder, "Take the image from this folder");
+  bool arm64 = false;
+  app.add_flag("--arm64", arm64, "Run the bare-metal image in the emulator");
   std::string report;
   app.add_option("--report", report,
                  "Write the messages a second to this file, as a Google Benchmark report");
   CLI11_PARSE(app, argc, argv);
+  if (arm64) options.core_kind = CoreKind::kEmulated;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   position.seed = options.seed;
 #if __has_feature(address_sanitizer)
