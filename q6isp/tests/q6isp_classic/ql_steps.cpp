@@ -13,11 +13,16 @@
 //   qlput   (brightness)   the brightness the double answers a read with.
 //   qlhw    (ch, word)     split-readout word `word` (0, 1) of the filter's hardware information,
 //                          as the graph reads it (HwInfoGet).
+//   qlspd   (ch, act, on)  the stand-in's split readout gets its region (active when act), its on
+//                          flag `on`; the filter fills a record (every byte 0xA5 first) with its
+//                          split block as at frame done. 0.
+//   qlspb   (offset, w)    w bytes (1, 4, 8) of that block at `offset`.
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/bases/CStatusLED.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/drivers/NVMParser/CNVStorageSection.h"
@@ -80,6 +85,25 @@ class LedSensor final : public CImageSensorSimulated {
   }
   CStatusLED* StatusLEDGet() override { return led_; }
   const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
+  uint32_t SplitPDOnGet() override { return splitOn; }
+  /// Gives the readout a region and its derived words, active or not.
+  void SplitRegion(bool active) {
+    split_.active = active ? 1 : 0;
+    split_.pixelFormat = 1;
+    split_.xStart = 64;
+    split_.yStart = 32;
+    split_.xEnd = 575;
+    split_.yEnd = 447;
+    split_.secondScaling = 3;
+    split_.hScaling = 2;
+    split_.frameSize = 0x0001'2340;
+    split_.lumaWidth = 96;
+    split_.paddedLumaWidth = kSplitPaddedWidth;
+    split_.lumaSamples = 64;
+    split_.lumaLines = 208;
+    split_.packetSize = 384;
+  }
+  uint32_t splitOn = 0;
   uint32_t StreamingStart() override { return 0; }
   uint32_t StreamingStop() override { return 0; }
 
@@ -169,8 +193,33 @@ uint64_t HardwareWord(uint64_t ch, uint64_t word, uint64_t) {
   return info.splitReadout[word];
 }
 
-constexpr DrvStep kSteps[] = {
-    {"qlmodule", Module}, {"qlled", Record}, {"qlput", Put}, {"qlhw", HardwareWord}};
+q6isp::sMetaData splitRecord{};
+
+/// The stand-in's readout given its region (active or not) and its on flag; the filter fills a
+/// record's split block from it as at frame done.
+uint64_t SplitFill(uint64_t ch, uint64_t active, uint64_t on) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr || sensor == nullptr) return kBadArgument;
+  sensor->SplitRegion(active != 0);
+  sensor->splitOn = static_cast<uint32_t>(on);
+  std::memset(&splitRecord, 0xA5, sizeof(splitRecord));
+  filter->SplitPDBlockFill(splitRecord);
+  return 0;
+}
+
+/// Bytes of the split block as last filled (width 1, 4 or 8 at `offset`).
+uint64_t SplitBytes(uint64_t offset, uint64_t width, uint64_t) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&splitRecord.splitPD);
+  if (offset + width > sizeof(splitRecord.splitPD) || (width != 1 && width != 4 && width != 8)) {
+    return kBadArgument;
+  }
+  uint64_t value = 0;
+  std::memcpy(&value, bytes + offset, width);
+  return value;
+}
+
+constexpr DrvStep kSteps[] = {{"qlmodule", Module},   {"qlled", Record},    {"qlput", Put},
+                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes}};
 
 }  // namespace
 
