@@ -17,6 +17,9 @@
 //                          flag `on`; the filter fills a record (every byte 0xA5 first) with its
 //                          split block as at frame done. 0.
 //   qlspb   (offset, w)    w bytes (1, 4, 8) of that block at `offset`.
+//   qlmotion (ch, code, n) n decoded motion records on the channel's pin 7 (bound to a pipe of
+//                          this step the first time), time codes from `code` 6,000 apart, mode
+//                          bytes 1, 2, ...; the records posted.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -30,9 +33,14 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/classic_controller.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
 
 namespace {
 
@@ -218,8 +226,64 @@ uint64_t SplitBytes(uint64_t offset, uint64_t width, uint64_t) {
   return value;
 }
 
+/// The motion source the graph of this image does not bind: a pipe on the channel's pin 7 and a
+/// pool of motion records.
+struct MotionSource {
+  CPipe* pipe = nullptr;
+  CBufferPool* records = nullptr;
+};
+MotionSource motionSource;
+
+/// One decoded motion record (ISP time code `code`, mode byte `mode`): attitude w 0.5, x -0.25,
+/// gravity {1.0, -2.5, 0}, rotation z 0.125, bias 0.75, acceleration flagged valid.
+sMotionDataMeta MotionRecord(uint64_t code, uint64_t mode) {
+  sMotionDataMeta record{};
+  record.ispTimeCode = code;
+  record.aopTimeStamp = code / 6 + 1'000;
+  record.packType = kMotionPackDecoded;
+  record.reserved20 = 0x5A5A;
+  record.motionMode = static_cast<uint16_t>(mode);
+  record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
+  record.gravity[0] = 1.0F;
+  record.gravity[1] = -2.5F;
+  record.rotation[2] = 0.125F;
+  record.bias = 0.75F;
+  record.accelerationFlags = 1;
+  return record;
+}
+
+/// Posts `count` motion records on the channel's pin 7, the first with time code `code`, each
+/// next 6,000 later; the records posted.
+uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr) return kBadArgument;
+  CICBase& capture = *filter;
+  if (motionSource.pipe == nullptr) {
+    CObject* parent = filter->FilterObjectGet();
+    motionSource.pipe = new CPipe("FrontMotionIn", parent, 8);
+    const vrn::PlaneFormat plane{.size = sizeof(sMotionDataMeta)};
+    motionSource.records = new CBufferPoolStatic("FrontMotion", parent, 8, std::span(&plane, 1));
+    if (capture.BindInput(ch, 0, 7, motionSource.pipe) != 0) return kBadArgument;
+  }
+  uint64_t posted = 0;
+  for (uint64_t k = 0; k < count; ++k) {
+    CBuffer* buffer = motionSource.records->Get(os::kNoWait);
+    if (buffer == nullptr) break;
+    const sMotionDataMeta record = MotionRecord(code + 6'000 * k, k + 1);
+    std::memcpy(buffer->DataGet().data(), &record, sizeof(record));
+    CBuffer* const buffers[] = {buffer};
+    if (motionSource.pipe->Post(vrnMsg::Buffers(0, buffers), os::kForever) != 0) {
+      buffer->Release();
+      break;
+    }
+    ++posted;
+  }
+  return posted;
+}
+
 constexpr DrvStep kSteps[] = {{"qlmodule", Module},   {"qlled", Record},    {"qlput", Put},
-                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes}};
+                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes},
+                              {"qlmotion", Motion}};
 
 }  // namespace
 
