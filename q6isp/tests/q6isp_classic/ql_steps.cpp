@@ -1,7 +1,8 @@
 // Steps that give the front channel a camera module with a status LED and a split phase-detection
 // readout: no sensor of board 174 has either, so a simulated sensor that hands out an LED double
 // and a split readout stands in for the channel's sensor, and the filter's own device discovery
-// runs again to find it.
+// runs again to find it. The graph of this image binds no motion source either: a step of its own
+// feeds the channel's motion pin.
 //
 //   qlmodule (ch, ratio)   the channel's classic filter (stopped) takes the LED sensor in place of
 //                          its sensor, and, unless ratio is 0xFFFFFFFF, a colour-calibration
