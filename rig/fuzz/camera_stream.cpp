@@ -150,7 +150,9 @@ void CameraStream::Boot() {
   // which would come back again at once. The next start lends those.
   frames_->KeepReturned(
       [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
-        if (buffer.tag >= kFirstForeignTag || buffer.pool == kNamedPool) return true;
+        if (buffer.tag >= kFirstForeignTag || buffer.pool == named_memory::kPool ||
+            buffer.pool == named_memory::kVideoPool)
+          return true;
         if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
         spare_.push_back(buffer);
         return true;
@@ -178,20 +180,8 @@ void CameraStream::Boot() {
 }
 
 void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
-  const auto header = base::Load<CommandHeader>(record);
-  if (!header || header->id != CISP_CMD_CH_RAW_FRAME_PROCESS) return;
-  const auto frame = base::Load<sCIspCmdChRawFrameProcess>(record);
-  if (!frame) return;
-  std::vector<BufferLender::Buffer> named = {
-      {kNamedPool, frame->rawTag, {frame->raw.address}},
-      {kNamedPool, frame->metaTag, {frame->metaAddress}},
-  };
-  if (frame->output0.address != 0)
-    named.push_back(
-        {kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
-  if (frame->meta2Address != 0 && frame->meta2Size != 0)
-    named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
-  frames_->lender().Name(named);
+  const std::vector<BufferLender::Buffer> named = named_memory::NamedBy(record);
+  if (!named.empty()) frames_->lender().Name(named);
 }
 
 void CameraStream::LendAgain() {

@@ -23,6 +23,7 @@
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/fuzz/named_memory.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/frame_host.h"
@@ -37,7 +38,7 @@ class CameraStream {
   /// Tags from here on are buffers that others lent, which a restart does not lend again.
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
   /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
-  static constexpr uint32_t kNamedPool = 29;
+  static constexpr uint32_t kNamedPool = named_memory::kPool;
 
   explicit CameraStream(CameraBoard& camera);
 
@@ -55,8 +56,7 @@ class CameraStream {
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives
-  /// back as a lent buffer: a raw frame to reprocess, its metadata and output. A record too short
-  /// for its command names nothing.
+  /// back as a lent buffer (named_memory.h). A record too short for its command names nothing.
   void NameBuffersOf(std::span<const std::byte> record);
 
   FrameHost& frames() { return *frames_; }
