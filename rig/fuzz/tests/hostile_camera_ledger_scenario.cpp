@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/face_detection_commands.h"
 #include "q6isp/wire/general_process_commands.h"
@@ -175,6 +176,32 @@ TEST_F(HostileCameraLedger, AnOfflineFaceDetectionsImageAndOutputComeBackOnceAsN
   EXPECT_EQ(Send(CISP_CMD_CH_FACE_DETECTION_OFFLINE, kWide, request).status, Status::kDone);
   board.RunFor(100ms);
   ExpectBackOnce(from, named);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A raw frame for reprocessing sent to channel 0 while it streams live is rejected and links
+// nothing; the stream goes on, 60 frames a second (the frame once took the live frame's place in
+// the capture filter, which then had no host metadata or raw buffer for any frame and delivered
+// nothing until the channel stopped).
+TEST_F(HostileCameraLedger, ARawFrameSentToTheStreamingChannelIsRejectedAndTheStreamGoesOn) {
+  const uint32_t block = Planes(2);
+  sCIspCmdChRawFrameProcess frame{};
+  frame.raw = {.address = block, .size = kPlane, .third = 0};
+  frame.rawTag = next_tag_++;
+  frame.metaAddress = block + kPlane;
+  frame.metaSize = kPlane;
+  frame.metaTag = next_tag_++;
+  board.RunFor(100ms);
+  const size_t from = stream.frames().deliveries().size();
+  EXPECT_EQ(Send(CISP_CMD_CH_RAW_FRAME_PROCESS, kWide, frame).status, Status::kRejected);
+  const size_t before = stream.frames().frames(kWide).size();
+  board.RunFor(1s);
+  EXPECT_NEAR(static_cast<double>(stream.frames().frames(kWide).size() - before), 60.0, 1.0);
+  for (size_t d = from; d < stream.frames().deliveries().size(); ++d) {
+    for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers)
+      EXPECT_NE(back.pool, rig::named_memory::kPool) << "a buffer of the rejected frame";
+  }
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
