@@ -1,5 +1,6 @@
 #include "rig/fuzz/camera_stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -179,9 +180,19 @@ void CameraStream::Boot() {
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
-void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
-  const std::vector<BufferLender::Buffer> named = named_memory::NamedBy(record);
-  if (!named.empty()) frames_->lender().Name(named);
+std::vector<BufferLender::Buffer> CameraStream::NameBuffersOf(
+    std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked) {
+  std::vector<BufferLender::Buffer> named = named_memory::NamedBy(record);
+  std::vector<BufferLender::Buffer> fresh;
+  for (const BufferLender::Buffer& buffer : named) {
+    const bool already = std::ranges::any_of(booked, [&](const BufferLender::Buffer& before) {
+      return before.pool == buffer.pool && before.tag == buffer.tag &&
+             before.planes == buffer.planes;
+    });
+    if (!already) fresh.push_back(buffer);
+  }
+  if (!fresh.empty()) frames_->lender().Name(fresh);
+  return named;
 }
 
 void CameraStream::LendAgain() {

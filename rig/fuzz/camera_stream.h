@@ -56,8 +56,11 @@ class CameraStream {
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives
-  /// back as a lent buffer (named_memory.h). A record too short for its command names nothing.
-  void NameBuffersOf(std::span<const std::byte> record);
+  /// back as a lent buffer (named_memory.h), but for the buffers among `booked` (the same record
+  /// as it was before a rewrite, of which the image takes one); returns all that it names. A
+  /// record too short for its command names nothing.
+  std::vector<BufferLender::Buffer> NameBuffersOf(
+      std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked = {});
 
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }
