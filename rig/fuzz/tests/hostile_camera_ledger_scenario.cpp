@@ -3,7 +3,8 @@
 // in the pool the command's rules give it, with the planes the record named, and the host's books
 // take it as named (they once took each for a buffer the image did not hold): a generic request's
 // lists and outputs, a failed general-process request's buffers, which the next request releases,
-// and an offline face detection's image and output.
+// an offline face detection's image and output, and a replay's frame from host memory. A raw frame
+// for reprocessing is rejected while its channel streams, and the stream goes on.
 #include <array>
 #include <string>
 #include <vector>
@@ -202,6 +203,28 @@ TEST_F(HostileCameraLedger, ARawFrameSentToTheStreamingChannelIsRejectedAndTheSt
     for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers)
       EXPECT_NE(back.pool, rig::named_memory::kPool) << "a buffer of the rejected frame";
   }
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A replay from host memory of no frames on the stopped channel 0 links the raw frame and its
+// metadata under the tags beside them and ends at once; both come back once, as named (the
+// replay once kept them for good).
+TEST_F(HostileCameraLedger, AReplayFromHostMemoryThatEndsAtOnceGivesItsFrameBackOnce) {
+  const uint32_t block = Planes(2);
+  sCIspCmdChReplay request{};
+  request.inputOption = 2u;
+  request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
+  request.metaData = {.buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
+  const std::vector<BufferLender::Buffer> named = {
+      {rig::named_memory::kPool, request.rawData.address, {block}},
+      {rig::named_memory::kPool, request.metaData.address, {block + kPlane}},
+  };
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  const size_t from = stream.frames().deliveries().size();
+  EXPECT_EQ(Send(CISP_CMD_CH_REPLAY, kWide, request).status, Status::kDone);
+  board.RunFor(100ms);
+  ExpectBackOnce(from, named);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
