@@ -280,3 +280,4 @@ float CImageSensor::GetFixedPinHoleFocalLength(bool& fixed) {
 
 uint32_t CImageSensor::IsReadOutWindowSupported() { return 1; }
 uint32_t CImageSensor::ReservedLastGet() { return 0; }
+CStatusLED* CImageSensor::StatusLEDGet() { return nullptr; }

@@ -1,6 +1,6 @@
 // The base of every image-sensor driver. Callers hold a sensor only as a CImageSensor and call it
 // by virtual slot, so the order of the virtual functions below is the contract: slots 1-24 are
-// CDeviceDriverPeripheral's, 25-217 are this class's, and a driver appends after them. A pure
+// CDeviceDriverPeripheral's, 25-218 are this class's, and a driver appends after them. A pure
 // operation is one that every concrete driver supplies; the others answer the neutral values a
 // sensor without that feature gives.
 //
@@ -18,6 +18,8 @@
 #include "q6isp/bases/CDeviceDriver.h"
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/wire/geometry.h"
+
+class CStatusLED;
 
 class CImageSensor : public CDeviceDriverPeripheral {
  public:
@@ -345,6 +347,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual float GetFixedPinHoleFocalLength(bool& fixed);         // 215
   virtual uint32_t IsReadOutWindowSupported();                   // 216
   virtual uint32_t ReservedLastGet();                            // 217
+  /// The module's status LED; none on every sensor of this system.
+  virtual CStatusLED* StatusLEDGet();  // 218
 
   /// Appends one event; never blocks, never fails.
   void EventLog(evtType type, unsigned long long value, unsigned int value2);

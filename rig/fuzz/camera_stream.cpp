@@ -33,6 +33,9 @@ constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
 constexpr size_t kFramesASecond = 60;
+/// The sensor interface's pixel format and pack type that the capture filter starts with: RAW14,
+/// one sample to a 16-bit word, which holds the sensor's 10-bit samples as the model renders them.
+constexpr uint8_t kSifPixelFormat = 3, kSifPackType = 1;
 }  // namespace wide
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
@@ -177,6 +180,7 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
+  wide_sensor_ = WideSensor();
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
@@ -205,6 +209,7 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
+  if (WideSensor() != wide_sensor_) PowerDownForTheSensor();
   // The host's traffic since may have selected another configuration or stopped the system, which
   // tears the channels down with their pools and forgets the selection: the system is started
   // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
@@ -212,6 +217,25 @@ void CameraStream::CheckMainJob() {
     Fail("the camera did not start again");
   StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
+}
+
+std::optional<uint32_t> CameraStream::WideSensor() {
+  const auto info = client_.Channel(CISP_CMD_CH_INFO_GET, CameraClient::ChannelWord(kWideChannel),
+                                    sCIspCmdChInfoGet{});
+  const auto record = info.As<sCIspCmdChInfoGet>();
+  if (info.status != Status::kDone || record.sensorPresent == 0) return std::nullopt;
+  return record.hwWords16[0].get();
+}
+
+void CameraStream::PowerDownForTheSensor() {
+  // A sensor install deletes the sensor that the image found at power-on, and id 0 brings none
+  // back: the image probes its channels' sensors only as it starts. The power-down is not
+  // answered; the image stops.
+  camera_.core().ExpectStop();
+  camera_.host().Submit("IO", client_.Encode(CISP_CMD_POWER_DOWN, CommandHeader{}),
+                        sizeof(CommandHeader));
+  camera_.PowerOffWhenStopped();
+  Fail("%.*s", static_cast<int>(kPoweredDownForTheSensor.size()), kPoweredDownForTheSensor.data());
 }
 
 void CameraStream::AwaitCommands() {
@@ -382,6 +406,11 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
     sCIspCmdChValue32 value{};
     for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
       done &= client_.Channel(id, word, value).status == Status::kDone;
+    // So does the sensor interface's pixel format (a RAW8 or packed output holds other samples
+    // than the model's), with its DMA compression and companding.
+    const sCIspCmdChSifPixelFormatSet format{.pixelFormat = wide::kSifPixelFormat,
+                                             .packType = wide::kSifPackType};
+    done &= client_.Channel(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, word, format).status == Status::kDone;
     // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
     // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
     const struct {

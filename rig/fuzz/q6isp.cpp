@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "base/wire.h"
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
 #include "rig/fuzz/camera_engine.h"
@@ -43,6 +44,9 @@ constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
 constexpr uint32_t kCacheLine = 64;
 /// What the rewritten memory of a command may take.
 constexpr size_t kMostRewritten = 256;
+/// The shortest door-bell cadence sent: the board runs a timer interrupt of the image's that
+/// often at about ten times real time under the sanitizers.
+constexpr uint32_t kLeastCadenceUs = 100;
 
 /// With HOSTILE_Q6ISP_TRACE set, a line on each message as it goes, for reading a replay.
 [[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
@@ -74,7 +78,7 @@ class CameraTarget final : public HostileTarget {
     links_.Place(places_);
     engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
-    sender_->OnSlot([this](const Slot& slot, bool rewritten) { NameBuffersAt(slot, rewritten); });
+    sender_->OnSlot([this](const Slot& slot, bool rewritten) { Sent(slot, rewritten); });
   }
 
   std::vector<Way> Ways() override {
@@ -110,8 +114,11 @@ class CameraTarget final : public HostileTarget {
     FailIfStopped(camera_.host());
   }
 
-  /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes.
+  /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes;
+  /// so does the main job's power-down of a camera whose channel 0 lost its sensor.
   std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
+    if (failure.find(CameraStream::kPoweredDownForTheSensor) != std::string_view::npos)
+      return "powered down by the host to find channel 0's sensor again";
     return PowerDownStop(failure);
   }
 
@@ -153,6 +160,25 @@ class CameraTarget final : public HostileTarget {
     const uint32_t word = ChannelWord(m);
     Trace("command %#06x %s, channel word %#x", row.id, camera_records::CommandName(row.id), word);
     sender_->Send(m, camera_records::Encode(row, word, places_), bend);
+  }
+
+  /// What the image will take from `slot`, as the host sent it or `rewritten` since.
+  void Sent(const Slot& slot, bool rewritten) {
+    KeepCadenceRunnable(slot);
+    NameBuffersAt(slot, rewritten);
+  }
+
+  /// A door-bell cadence of a few microseconds has the image take a timer interrupt that often,
+  /// for as long as it stands: while the image then waits out a lost answer (500 s), the board
+  /// would run hundreds of millions of them. Such a cadence is sent as the least the board runs.
+  void KeepCadenceRunnable(const Slot& slot) {
+    const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length);
+    const auto command = record ? base::Load<FrameCoalesceCommand>(*record) : std::nullopt;
+    if (!command || command->header.id != CISP_CMD_FRAME_COALESCE_FREQ_SET) return;
+    const uint32_t cadence = command->cadence_us;
+    if (cadence == 0 || cadence >= kLeastCadenceUs) return;
+    camera_.memory().Write(slot.address + offsetof(FrameCoalesceCommand, cadence_us),
+                           base::Le<uint32_t>(kLeastCadenceUs));
   }
 
   /// The host memory that the record in `slot` names, as the image will take it, is the image's to
@@ -231,10 +257,10 @@ class CameraTarget final : public HostileTarget {
     std::optional<Slot> sent;
     sender_->OnSlot([this, &sent](const Slot& slot, bool rewritten) {
       if (!sent) sent = slot;
-      NameBuffersAt(slot, rewritten);
+      Sent(slot, rewritten);
     });
     sender_->Send(m, record, Bend::kNothing);
-    sender_->OnSlot([this](const Slot& slot, bool rewritten) { NameBuffersAt(slot, rewritten); });
+    sender_->OnSlot([this](const Slot& slot, bool rewritten) { Sent(slot, rewritten); });
     const uint32_t base = in_block ? places_.block : sent->address;
     const uint32_t size = in_block ? places_.block_size : static_cast<uint32_t>(record.size());
     const uint32_t from = static_cast<uint32_t>(m.Below(size));

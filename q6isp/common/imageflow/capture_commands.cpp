@@ -29,16 +29,9 @@ void PutValue(std::span<std::byte> field, uint64_t value) {
 }
 
 /// Commands whose arguments start at byte 52 carry no channel and no apply-now flag.
-bool CarriesChannel(const CICCommandRow& row) {
-  for (size_t n = 0; n < row.argumentCount; ++n) {
-    if (row.arguments[n].byte < q6isp::kCICArgumentsOffset + kCICCommandAreaOffset) return false;
-  }
-  return true;
-}
-
 void PutHead(const CICCommandRow& row, unsigned long channel, bool applyNow,
              sCICCommandArea& area) {
-  if (!CarriesChannel(row)) return;
+  if (!q6isp::CICCommandCarriesChannel(row.code)) return;
   area.channel = channel;
   switch (row.applyNow) {
     case ApplyNow::kAlways:

@@ -469,6 +469,17 @@ inline constexpr size_t kCICCommandAreaOffset = 52;
 /// The area's offset of message byte 68, where a channel command's own arguments start.
 inline constexpr size_t kCICArgumentsOffset = 68 - kCICCommandAreaOffset;
 
+/// Whether `code`'s message carries a camera channel: false for the few whose own arguments start
+/// at byte 52, and for a code no setter posts.
+constexpr bool CICCommandCarriesChannel(eCICCmd code) {
+  const std::optional<CICCommandRow> row = CICCommandRowGet(code);
+  if (!row) return false;
+  for (size_t n = 0; n < row->argumentCount; ++n) {
+    if (row->arguments[n].byte < kCICArgumentsOffset + kCICCommandAreaOffset) return false;
+  }
+  return true;
+}
+
 /// The argument area of a channel command.
 struct sCICCommandArea {
   Le<uint64_t> channel;  ///< System-wide, not rebased to the filter.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "q6isp/common/framework/trace_marker.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/heap_array.h"
 #include "vrn/os/pools.h"
@@ -336,7 +337,10 @@ int CImageCaptureWrapper<Face>::Bind(int kind, void* record) {
 template <typename Face>
 int CImageCaptureWrapper<Face>::CameraCommand(int kind, size_t length, size_t reply_capacity,
                                               void* arguments) {
-  const uint64_t word = CameraWordOf(arguments);
+  uint64_t word = CameraWordOf(arguments);
+  if (!q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(kind))) {
+    word = NoChannelCameraWord(word);
+  }
   // A group command that no subclass took, or a camera outside the group, has no filter.
   CWrappedCamera* const filter =
       (word & kGroupCameraBit) != 0 ? nullptr : CameraGet(CameraOfChannel(word));

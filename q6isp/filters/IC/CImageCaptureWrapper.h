@@ -40,6 +40,9 @@ enum eWrapperCmd : int {
 
 /// Bit 31 of a command's camera word: the command is for the whole group.
 inline constexpr uint64_t kGroupCameraBit = 1u << 31;
+/// A command without a channel has its own arguments from the word's second byte on: its camera
+/// filter puts its index in the first byte alone (in place of the command's fixed marker).
+inline constexpr uint64_t kNoChannelCameraMask = 0xFF;
 
 /// The seven interface drivers of one camera, in the order the dual wrappers fill them.
 struct cameraInterface {
@@ -211,6 +214,8 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
   /// bits here, where the camera filters put their index; a line that keeps host channels in
   /// those places maps them.
   virtual size_t CameraOfChannel(uint64_t word) const { return static_cast<size_t>(word & 0xFFFF); }
+  /// The camera word of a command without a channel, as its camera filter left it.
+  virtual uint64_t NoChannelCameraWord(uint64_t word) const { return word & kNoChannelCameraMask; }
   /// The host channel of a camera (a zoom entry names one).
   virtual size_t ChannelOfCamera(size_t camera) const { return firstChannel_ + camera; }
   /// Told of a command, binding or wait that no camera of the group takes (`word` as given).

@@ -1,9 +1,11 @@
 // Direct commands of the flash LEDs and the strobe: torch, indicator, flash requests, the LED
 // types and colour modes, current limits and calibration, the flashlight selection and device
-// access; and the projector's commands, which its control answers (projector_*.cpp). A command
-// for a missing strobe does nothing.
+// access; the projector's commands, which its control answers (projector_*.cpp); and the module's
+// status LED, whose three commands carry no channel. A command for a missing strobe or LED does
+// nothing.
 #include <cstring>
 
+#include "q6isp/bases/CStatusLED.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -264,6 +266,19 @@ struct CImageCaptureQ3::StrobeCommands {
     call.Reply<uint8_t>(72, allowed);
   }
 
+  // 156-158: the status LED, found with the sensor.
+  static void StatusLedBrightnessSet(CImageCaptureQ3& f, Call& call) {
+    if (f.module_.led != nullptr) f.module_.led->BrightnessManSet(call.Arg<uint16_t>(54));
+  }
+  static void StatusLedBrightnessGet(CImageCaptureQ3& f, Call& call) {
+    auto* out = call.Pointer<uint16_t>(60);
+    if (f.module_.led != nullptr && out != nullptr) f.module_.led->BrightnessManGet(out);
+  }
+  static void StatusLedDebugSet(CImageCaptureQ3& f, Call& call) {
+    if (f.module_.led == nullptr) return;
+    f.module_.led->DebugSet(call.Arg<uint8_t>(53), call.Arg<uint16_t>(54), call.Arg<uint16_t>(56));
+  }
+
   static constexpr DirectRow kRows[] = {
       {33, &TorchSet},
       {34, &Indicator},
@@ -291,6 +306,9 @@ struct CImageCaptureQ3::StrobeCommands {
       {180, &LumaParams},
       {181, &PerModuleCalibration},
       {191, &AccessAllowed},
+      {156, &StatusLedBrightnessSet},
+      {157, &StatusLedBrightnessGet},
+      {158, &StatusLedDebugSet},
   };
 };
 

@@ -8,6 +8,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/COisDevice.h"
 #include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/bases/CStatusLED.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -191,6 +192,8 @@ void CDeviceDiscovery::DiscoveredSensorDelete() {
   if (sensor == nullptr || sensor == module.dummySensor) return;
   PowerRegister(nullptr, filter_.CameraChannelGet(), kPowerRailSensor);
   if (module.tuning != nullptr) module.tuning->SetImageSensorHandle(nullptr);
+  // The status LED is the sensor driver's: it goes with it.
+  module.led = nullptr;
   delete sensor;
 }
 
@@ -343,7 +346,9 @@ uint64_t CDeviceDiscovery::NVStorageDiscover(uint64_t index, const char* name) {
 }
 
 uint64_t CDeviceDiscovery::LEDDiscover(uint64_t index, const char* /*name*/) {
-  // No sensor driver of this system has an LED device to hand: there is nothing to attach.
+  sCaptureModule& module = filter_.ModuleGet();
+  auto* sensor = Device<CImageSensor>(filter_, kDeviceImageSensor);
+  if (module.led == nullptr && sensor != nullptr) module.led = sensor->StatusLEDGet();
   return index;
 }
 
@@ -433,6 +438,9 @@ void CDeviceDiscovery::DevicesDiscover(void (*bootSpawn)(CCaptureFilterFace& fil
   KTraceMarker(KTRACE_EVENT_IC_StrobeDiscover);
   if (module.led == nullptr) {
     LEDDiscover(tables.ledDiscoverIndex[channel], self->NameAppend(name, "LED"));
+    if (module.led != nullptr && module.colorCal != nullptr) {
+      module.led->CorrectionFactorSet(module.colorCal->GetIndicatorLEDCorrectionFactor());
+    }
   }
 }
 

@@ -29,6 +29,7 @@ class CObject;
 class COisDevice;
 class CPipe;
 class CSensorTuningParam;
+class CStatusLED;
 class CStrobeDriver;
 struct sCImageSensorInfo;
 namespace q6isp {
@@ -141,8 +142,8 @@ static_assert(sizeof(sCaptureLineState) == 88 && offsetof(sCaptureLineState, raw
 /// What device discovery finds and keeps beside the device slots of eDeviceType and the
 /// stabiliser.
 struct sCaptureModule {
-  CNVStorage* nvStorage;  ///< The calibration memory.
-  CDeviceDriver* led;
+  CNVStorage* nvStorage;           ///< The calibration memory.
+  CStatusLED* led;                 ///< The module's status LED.
   CImageSensor* discoveredSensor;  ///< Kept apart from the sensor in use.
   CImageSensorDummy* dummySensor;  ///< "DummySensor", made at power-up.
   CSensorTuningParam* tuning;      ///< Owned by the filter.

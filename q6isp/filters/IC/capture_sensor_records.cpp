@@ -123,6 +123,12 @@ void CImageCaptureQ3::HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out) 
   out.moduleF = calibration[0];
   out.moduleG = calibration[1];
   out.moduleI = calibration[2];
+  // The split phase-detection readout: its capacity (the size the graph sizes its pool by) and
+  // its padded line width.
+  if (const sSensorSplitPDConfig* split = sensor_->GetSplitPDConfig()) {
+    out.splitReadout[0] = split->capacity;
+    out.splitReadout[1] = split->paddedLumaWidth;
+  }
   FocusInfoFill(out);
   StrobeInfoFill(withSerial, out);
   out.stabiliserPresent = ois_ != nullptr ? 1 : 0;

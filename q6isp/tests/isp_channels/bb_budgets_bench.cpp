@@ -8,14 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/isp_channels/isp_channels_bench.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "rig/bench/instructions.h"
-#include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
-#include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
@@ -23,29 +21,15 @@ constexpr uint64_t kChannel = 0;
 constexpr uint32_t kChannelWord = rig::CameraClient::ChannelWord(0);
 constexpr const char* kAction = "CDualStreamControllerBase::ChannelCmd(*";
 
-class Bench {
+/// Board 174 after the host's system start.
+class Bench : public channels_test::BenchBoard {
  public:
-  Bench() {
-    camera_.Boot();
-    client_.AwaitReady();
-    host_.AwaitLog(channels_test::kReady);
-    steps_.FindHarness();
-    (void)client_.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{});
-  }
+  Bench() { (void)client().Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{}); }
   /// Command `id` on channel 0 with the value 0 in a 16-byte record.
   void Send(uint16_t id) {
     q6isp::wire::sCIspCmdChValue<uint32_t> record{};
-    (void)client_.Channel(id, kChannelWord, record);
+    (void)client().Channel(id, kChannelWord, record);
   }
-  void Step(const char* name, uint64_t a, uint64_t b) { (void)steps_.Run(name, a, b, 0); }
-
- private:
-  rig::Board board_;
-  rig::CameraBoard camera_{board_, channels_test::kImageName};
-  rig::VrnHost& host_ = camera_.host();
-  rig::CameraClient client_{host_};
-  rig::DebugClient debug_{host_};
-  drv_test::HarnessSteps steps_{host_, debug_};
 };
 
 void Route(benchmark::State& state, const char* name, uint16_t id, const char* function) {
@@ -61,14 +45,14 @@ void Route(benchmark::State& state, const char* name, uint16_t id, const char* f
 // step that calls it once on the zoom's crop: the function and the step's own few instructions.
 void FaceDetectionParameters(benchmark::State& state) {
   Bench bench;
-  bench.Step("gmgeo", kChannel, 0);
-  bench.Step("gmzoom", kChannel, 2048);
-  bench.Step("gmzoom", kChannel, 3584);
+  (void)bench.Step("gmgeo", kChannel);
+  (void)bench.Step("gmzoom", kChannel, 2048);
+  (void)bench.Step("gmzoom", kChannel, 3584);
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(
         rig::CountInstructionsIn("FaceDetectionParameters", channels_test::kImageName,
                                  "(anonymous namespace)::FaceDetectionParam(*",
-                                 [&] { bench.Step("gmfdprm", kChannel, 0); }));
+                                 [&] { (void)bench.Step("gmfdprm", kChannel); }));
   }
 }
 

@@ -22,12 +22,7 @@ constexpr uint64_t kNone = ~uint64_t{0};
 
 class ThreeLayers : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{}).status,
-              Status::kDone)
-        << log();
-  }
+  void SetUp() override { BootAndStart(); }
 
   /// Command `id` on channel 0 with a one-byte value, `length` bytes of it.
   Status Send(uint16_t id, uint8_t value = 0, size_t length = sizeof(sCIspCmdChValue<uint32_t>)) {

@@ -57,12 +57,8 @@ uint64_t LtmSuspended(uint64_t channel, uint64_t, uint64_t) {
 /// channel mask becomes `mask` when the group is one of the table's; then the number of channels
 /// that the controller counts in the channel's synchronised group.
 uint64_t ChannelsInSync(uint64_t channel, uint64_t group, uint64_t mask) {
-  CDSControllerBase* controller = channels_test::ChannelController();
-  if (controller == nullptr || channel >= CDSControllerBase::kMaxChannels) return kNone;
-  controller->cameraGroup[channel] = static_cast<uint8_t>(group);
-  if (group < CDSControllerBase::kMaxSessions)
-    controller->sessionMask[group] = static_cast<uint32_t>(mask);
-  return controller->GetNumberOfChannelsInSync(channel);
+  CDSControllerBase* controller = channels_test::PutInSessionGroup(channel, group, mask);
+  return controller == nullptr ? kNone : controller->GetNumberOfChannelsInSync(channel);
 }
 
 /// "bbcalls": every call that the stand-ins took since the last "chclear".

@@ -18,13 +18,7 @@ constexpr uint32_t kWide = 0;
 
 class BaseProperties : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
-  }
+  void SetUp() override { BootAndStart({.prints = true}); }
 
   Status Write(uint32_t id, uint32_t value) {
     sCIspCmdChProperty record{};
@@ -85,10 +79,7 @@ namespace {
 
 class BaseSetFiles : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
-  }
+  void SetUp() override { BootAndStart(); }
 };
 
 TEST_F(BaseSetFiles, AnEntryOutsideTheImageOrShorterThanAHeaderStopsTheLoad) {

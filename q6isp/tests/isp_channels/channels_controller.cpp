@@ -2,6 +2,7 @@
 #include "q6isp/tests/isp_channels/channels_controller.h"
 
 #include "q6isp/common/imageflow/tests/graph_test_creators.h"
+#include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "q6isp/tests/support/factory_controller.h"
 #include "vrn/bsp/startup.h"
@@ -26,6 +27,15 @@ CDualStreamController* TopController() { return controller; }
 
 CDSControllerBase* ChannelController() {
   return controller != nullptr ? controller->channelController() : nullptr;
+}
+
+CDSControllerBase* PutInSessionGroup(uint64_t channel, uint64_t group, uint64_t mask) {
+  CDSControllerBase* channels = ChannelController();
+  if (channels == nullptr || channel >= CDSControllerBase::kMaxChannels) return nullptr;
+  channels->cameraGroup[channel] = static_cast<uint8_t>(group);
+  if (group < CDSControllerBase::kMaxSessions)
+    channels->sessionMask[group] = static_cast<uint32_t>(mask);
+  return channels;
 }
 
 uint64_t RunOnController(const DrvStep& step, uint64_t a, uint64_t b, uint64_t c) {

@@ -20,6 +20,11 @@ void MakeController();
 CDualStreamController* TopController();
 CDSControllerBase* ChannelController();
 
+/// Puts `channel` of the channel controller in session group `group` (255: none), whose channel
+/// mask becomes `mask` when the group is one of the controller's, as a session's creation would;
+/// answers the controller, or null without one or for a channel past its last.
+CDSControllerBase* PutInSessionGroup(uint64_t channel, uint64_t group, uint64_t mask);
+
 /// Runs `step` with a, b and c on the controller's task and answers its result; the caller waits.
 uint64_t RunOnController(const DrvStep& step, uint64_t a, uint64_t b, uint64_t c);
 

@@ -34,11 +34,7 @@ static_assert(LinesAt(7680) == kFrameLength && LinesAt(2560) == 9300 && LinesAt(
 
 class ChannelFamilies : public channels_test::ChannelsScenario {
  protected:
-  void SetUpChannels() {
-    Boot();
-    const auto started = client.Call<StartStopCommand>(CISP_CMD_START, StartStopCommand{});
-    ASSERT_EQ(started.status, Status::kDone);
-  }
+  void SetUp() override { BootAndStart(); }
   rig::CameraClient::ChannelAnswer Value(uint16_t id, uint32_t value = 0) {
     U32 record{};
     record.value = value;
@@ -51,7 +47,6 @@ class ChannelFamilies : public channels_test::ChannelsScenario {
 };
 
 TEST_F(ChannelFamilies, FrameRateLimitsFollowTheSelectedModeAndClampToItsRange) {
-  SetUpChannels();
   const auto before = VirtualFrameSizes();
 
   // No sensor mode yet: done, and the exposure filter is not told.
@@ -79,7 +74,6 @@ TEST_F(ChannelFamilies, FrameRateLimitsFollowTheSelectedModeAndClampToItsRange) 
 }
 
 TEST_F(ChannelFamilies, OneValueRowsHandTheHostsFieldsToTheCaptureFilter) {
-  SetUpChannels();
   ASSERT_EQ(Value(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0).status, Status::kDone);
   struct Case {
     uint16_t id;
@@ -130,7 +124,6 @@ TEST_F(ChannelFamilies, OneValueRowsHandTheHostsFieldsToTheCaptureFilter) {
 }
 
 TEST_F(ChannelFamilies, ConfigurationAndInformationRepliesCarryTheModeAndTheChannelsPools) {
-  SetUpChannels();
   // Channel 1, the tele module: its pools are 31 + slot.
   const uint32_t tele = 1;
   sCIspCmdChCameraConfigGet config{};
@@ -162,7 +155,6 @@ TEST_F(ChannelFamilies, ConfigurationAndInformationRepliesCarryTheModeAndTheChan
 }
 
 TEST_F(ChannelFamilies, RefusedFieldsCallNothing) {
-  SetUpChannels();
   // Colour mode 4 is done with no call.
   sCIspCmdChPair<uint16_t> colour{};
   colour.first = 4;
@@ -187,7 +179,6 @@ TEST_F(ChannelFamilies, RefusedFieldsCallNothing) {
 /// output's pixel format, and the firmware writes the format's plane class after it in host
 /// memory. A section past the metadata's end, or metadata outside host memory, is not written.
 TEST_F(ChannelFamilies, RawProcessingWritesThePlaneClassIntoTheHostsMetadata) {
-  SetUpChannels();
   rig::HostMemory& memory = host_memory();
   constexpr uint32_t kMetaBytes = 1024;
   constexpr uint32_t kSection = 512;
@@ -238,7 +229,6 @@ TEST_F(ChannelFamilies, RawProcessingWritesThePlaneClassIntoTheHostsMetadata) {
 /// A replay from host memory (no file name) needs both frames' buffer words; the frames reach
 /// the capture filter's replay as buffers linked over host memory.
 TEST_F(ChannelFamilies, ReplayFromHostMemoryHandsTheLinkedFramesToTheCaptureFilter) {
-  SetUpChannels();
   rig::HostMemory& memory = host_memory();
   const uint32_t raw = memory.Allocate(4096);
   const uint32_t meta = memory.Allocate(1024);
@@ -270,7 +260,6 @@ TEST_F(ChannelFamilies, ReplayFromHostMemoryHandsTheLinkedFramesToTheCaptureFilt
 /// The focus filter's parameters that the host sets come back through their get rows, byte 12
 /// in and out, from channel 0's focus filter.
 TEST_F(ChannelFamilies, FocusParametersComeBackFromTheFocusFilter) {
-  SetUpChannels();
   struct Case {
     uint16_t set, get;
     uint8_t value;
@@ -292,7 +281,6 @@ TEST_F(ChannelFamilies, FocusParametersComeBackFromTheFocusFilter) {
 /// White-balance bracketing: no values is done without effect; more values than the filter's
 /// record holds, or than the host's record carries, fail.
 TEST_F(ChannelFamilies, WhiteBalanceRowsReachTheWhiteBalanceFilter) {
-  SetUpChannels();
   std::array<std::byte, 52> bracket{};
   EXPECT_EQ(Command(CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, 0, bracket).status, Status::kDone);
   bracket[12] = std::byte{9};
@@ -325,7 +313,6 @@ Table HostTable(uint32_t type) {
 // A selected configuration puts every exposure table back to the filter's built-in one (source 0)
 // but type 4, which the channel keeps as the host sent it and gives again.
 TEST_F(ChannelFamilies, SelectingAConfigurationResetsTheExposureTablesButTheKeptOne) {
-  SetUpChannels();
   ASSERT_EQ(Value(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0).status, Status::kDone);
   const auto tableOf = [&](uint32_t type) {
     Table query{};
@@ -356,7 +343,6 @@ TEST_F(ChannelFamilies, SelectingAConfigurationResetsTheExposureTablesButTheKept
 // The exposure filter's context-switch mode from a selection: a configuration without a context
 // word is told 0 (twice but for sensor 329); sensor 356 in configuration 0 switches (1, then 0).
 TEST_F(ChannelFamilies, SelectingAConfigurationSetsTheExposureContextSwitchMode) {
-  SetUpChannels();
   struct Case {
     uint32_t sensor, contextWord, configuration;
     uint64_t calls, first, second, contextSwitch;

@@ -24,8 +24,6 @@ using rig::CameraClient;
 
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
-/// Mode 1 with channels 0 and 1: mode 0 lets board 174 choose channels 0 and 2.
-constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint64_t kSensorRail = 0;
 constexpr uint64_t kFocusRail = 2;
 
@@ -41,13 +39,7 @@ struct GroupSwitch {
 class BaseFamilies : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone)
-        << log();
+    BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true});
   }
 
   static uint32_t Word(uint32_t channel, uint32_t mask = 0, bool master = false) {

@@ -56,12 +56,7 @@ uint64_t GroupMaxima(uint64_t channel, uint64_t, uint64_t) {
 /// "fbsession" a = channel, b = group (255: none), c = the group's channel mask: puts the channel
 /// in a session group, as a session's creation would.
 uint64_t Session(uint64_t channel, uint64_t group, uint64_t mask) {
-  CDSControllerBase* controller = channels_test::ChannelController();
-  if (controller == nullptr || channel >= CDSControllerBase::kMaxChannels) return kNone;
-  controller->cameraGroup[channel] = static_cast<uint8_t>(group);
-  if (group < CDSControllerBase::kMaxSessions)
-    controller->sessionMask[group] = static_cast<uint32_t>(mask);
-  return 0;
+  return channels_test::PutInSessionGroup(channel, group, mask) == nullptr ? kNone : 0;
 }
 
 /// "fbnative" a = channel, b = native focus minimum, c = maximum: the channel record's native

@@ -60,13 +60,24 @@ class GeometryScenario : public channels_test::ChannelsScenario {
   /// FSCL crop {0, 0, 4000, 3000} into 2000 x 1500, a 960 x 720 main output whose back-end crop
   /// is the whole FSCL output; a recorder takes the statistics stage's place.
   void SetUpZoom() {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    client.Call(CISP_CMD_PRINT_ENABLE, print);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
     ASSERT_EQ(Step("gmgeo", 0), 1u);
     ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
+  }
+
+  /// Channel 0's capture stand-in took one zoom update more than `before` (its sequence, all bits
+  /// set before the first), split as `e`: the whole sensor as sensor and front-end crop, the FSCL
+  /// crop into 2000 x 1500, the back-end crop, the 960 x 720 output window, and the achieved pair
+  /// 1024, 1024.
+  void ExpectZoomUpdate(const Expected& e, uint64_t before) {
+    EXPECT_EQ(Step("gmzrec", 0, 8), (before == ~uint64_t{0} ? 0 : before) + 1);
+    EXPECT_EQ(Step("gmzrec", 0, 0), (Rect{0, 0, 4000, 3000}.Packed()));
+    EXPECT_EQ(Step("gmzrec", 0, 1), (Rect{0, 0, 4000, 3000}.Packed()));
+    EXPECT_EQ(Step("gmzrec", 0, 2), e.fscl.Packed());
+    EXPECT_EQ(Step("gmzrec", 0, 3), 2000u | uint64_t{1500} << 32);
+    EXPECT_EQ(Step("gmzrec", 0, 4), e.backEnd.Packed());
+    EXPECT_EQ(Step("gmzrec", 0, 6), (Rect{0, 0, 960, 720}.Packed()));
+    EXPECT_EQ(Step("gmzrec", 0, 7), 1024u | 1024u << 16);
   }
 };
 
@@ -76,14 +87,7 @@ TEST_F(GeometryScenario, ZoomSplitsBetweenTheScalersAndTheStatisticsFollow) {
   const Expected e(3584);
   EXPECT_EQ(Step("gmzoom", 0, 3584), e.backEnd.Packed());
 
-  EXPECT_EQ(Step("gmzrec", 0, 8), (before == ~uint64_t{0} ? 0 : before) + 1);
-  EXPECT_EQ(Step("gmzrec", 0, 0), (Rect{0, 0, 4000, 3000}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 1), (Rect{0, 0, 4000, 3000}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 2), e.fscl.Packed());
-  EXPECT_EQ(Step("gmzrec", 0, 3), 2000u | uint64_t{1500} << 32);
-  EXPECT_EQ(Step("gmzrec", 0, 4), e.backEnd.Packed());
-  EXPECT_EQ(Step("gmzrec", 0, 6), (Rect{0, 0, 960, 720}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 7), 1024u | 1024u << 16);
+  ExpectZoomUpdate(e, before);
   // Bytes 1-4 set; no face-detection or cascade parts.
   EXPECT_EQ(Step("gmzrec", 0, 9) >> 8, 0x01010101u);
   // The scenario's own figures.
@@ -128,8 +132,7 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
 // A channel's start programs the statistics windows from the host's window tables, which its
 // set-up clears but keeps.
 TEST_F(GeometryScenario, AChannelStartsWithItsWindowTables) {
-  Boot();
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart());
   ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
   const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
   ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, sCIspCmdChValue32{}).status,
@@ -184,39 +187,11 @@ uint64_t Packed(const sBTRect& r) {
 // sensor's size (sensorSize, sensorImageSize; only the raw reprocess writes them now): after
 // CH_START the zoom update carries sensor and front-end crops of 0 and an FSCL crop of no size.
 TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
-  Boot();
-  PrintEnableCommand print{};
-  print.enable = 1;
-  client.Call(CISP_CMD_PRINT_ENABLE, print);
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
   ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
   const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
 
-  sCIspCmdChValue32 select{};
-  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, select).status, Status::kDone);
-  sCIspCmdChRect fes{};
-  fes.rect.width = 4000;
-  fes.rect.height = 3000;
-  ASSERT_EQ(Command(CISP_CMD_CH_FES_CROP_SET, ch0, fes).status, Status::kDone);
-  sCIspCmdChSize fsclOut{};
-  fsclOut.width = 2000;
-  fsclOut.height = 1500;
-  ASSERT_EQ(Command(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, ch0, fsclOut).status, Status::kDone);
-  sCIspCmdChOutputConfigSet output{};
-  output.width = 960;
-  output.height = 720;
-  output.strides[0] = 960;
-  output.strides[1] = 960;
-  output.bufferHeight = 720;
-  output.bufferWidth = 960;
-  ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, ch0, output).status, Status::kDone);
-  sCIspCmdChOutputEnable enable{};
-  enable.enable = 1;
-  ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_ENABLE, ch0, enable).status, Status::kDone);
-  sCIspCmdChRect crop{};
-  crop.rect.width = 2000;
-  crop.rect.height = 1500;
-  ASSERT_EQ(Command(CISP_CMD_CH_CROP_SET, ch0, crop).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(SetUpCropsAndOutput(0));
 
   // The FSCL takes up to 4000 / 2000 = 2x, the back end up to 2000 / 960 (2133 / 1024).
   const auto limits = Command(CISP_CMD_CH_MAX_ZOOM_FACTOR_GET, ch0, sCIspCmdChZoomFactorsGet{});
@@ -239,14 +214,7 @@ TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
   EXPECT_TRUE(Logged("[MSC] CH = 0  Set Zoom factor [3.50]"));
 
   const Expected e(3584);
-  EXPECT_EQ(Step("gmzrec", 0, 8), (before == ~uint64_t{0} ? 0 : before) + 1);
-  EXPECT_EQ(Step("gmzrec", 0, 0), (Rect{0, 0, 4000, 3000}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 1), (Rect{0, 0, 4000, 3000}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 2), e.fscl.Packed());
-  EXPECT_EQ(Step("gmzrec", 0, 3), 2000u | uint64_t{1500} << 32);
-  EXPECT_EQ(Step("gmzrec", 0, 4), e.backEnd.Packed());
-  EXPECT_EQ(Step("gmzrec", 0, 6), (Rect{0, 0, 960, 720}.Packed()));
-  EXPECT_EQ(Step("gmzrec", 0, 7), 1024u | 1024u << 16);
+  ExpectZoomUpdate(e, before);
   EXPECT_EQ(Step("gmstat", 0, 0), statsBefore + 1);
   EXPECT_EQ(Step("gmstat", 0, 1), 960u | 720u << 16);
   EXPECT_EQ(Step("gmstat", 0, 2), e.tileCount);
@@ -327,20 +295,10 @@ class SessionScenario : public channels_test::ChannelsScenario {
 };
 
 TEST_F(SessionScenario, OneSynchronisedPairAndTheRegionMappedIntoTheTeleCamera) {
-  Boot();
-  PrintEnableCommand print{};
-  print.enable = 1;
-  client.Call(CISP_CMD_PRINT_ENABLE, print);
-  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.prints = true}));
   // The board file's ratios of the modules: the tele module (channel 1) 4096, wide 1024.
   ApplyBoardRatios();
-  sCIspCmdMultiCamSessionCreate create{};
-  create.numCh = 2;
-  create.chMask = 0x3;
-  create.numGrps = 1;
-  create.groups[0].numChInGrp = 2;
-  create.groups[0].chMaskInGrp = 0x3;
-  create.groups[0].syncType = 1;
+  const sCIspCmdMultiCamSessionCreate create = SynchronisedPair();
   ASSERT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, create).status, Status::kDone);
   // Channel 0 is the first member; the frame history's session switch is on, and it takes one
   // active session; algorithm control the rear session's mask.

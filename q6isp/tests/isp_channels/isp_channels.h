@@ -14,6 +14,9 @@ inline constexpr char kImageName[] = "isp_channels";
 inline constexpr char kTopControllerName[] = "ISP";
 inline constexpr char kControllerName[] = "MSC";
 inline constexpr size_t kChannels = 6;
+/// START's selection of the wide (0) and tele (1) channels: mode 1 with channels 0 and 1. Mode 0
+/// (a selection of 0) lets board 174 choose channels 0 and 2.
+inline constexpr uint32_t kStartWideAndTele = 0x031;
 
 /// Logged once the controller is powered on and the harness answers.
 inline constexpr char kReady[] = "isp_channels: ready\n";

@@ -1,9 +1,10 @@
 // Board 174 with the channel test image, for its scenarios: the camera board with its rails, the
 // host's camera client on "IO", the back channel's host, the debug agent's client with the
 // harness's steps over it, the ISP's whole register window and the peer window's PMP, id-clear
-// and power-domain registers. Boot() waits until power-on has made the channel controller. The
-// helpers send channel commands, read the stand-ins' call record and what they keep, and the
-// power model's rail switches, and give the host's buffer books and memory.
+// and power-domain registers. Boot() waits until power-on has made the channel controller, and
+// BootAndStart() goes on to the host's system start. The helpers send channel commands, read the
+// stand-ins' call record and what they keep, and the power model's rail switches, and give the
+// host's buffer books and memory.
 #pragma once
 
 #include <array>
@@ -21,11 +22,23 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/multicam_session.h"
+#include "q6isp/wire/output_commands.h"
+#include "q6isp/wire/stream_commands.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/buffer_lender.h"
 
 namespace channels_test {
+
+/// The host's system start after the boot.
+struct SystemStart {
+  /// START's selection (kStartWideAndTele, ...); 0 lets board 174 choose the channels.
+  uint32_t selection = 0;
+  /// Whether the image's prints are turned on first, so that its lines reach log().
+  bool prints = false;
+};
 
 class ChannelsScenario : public test_support::CameraImageScenario {
  protected:
@@ -34,6 +47,19 @@ class ChannelsScenario : public test_support::CameraImageScenario {
   /// Boots the image and waits until "ISP" is on with its channel controller and the harness
   /// answers; without a channel controller the scenario ends with the boot's log.
   void Boot() { BootUntil(kReady, kNotBuilt, "the channel image's power-on"); }
+
+  /// Boot(), then the prints if asked and START; each is answered done. Run it under
+  /// ASSERT_NO_FATAL_FAILURE where further steps follow it.
+  void BootAndStart(SystemStart start = {}) {
+    using q6isp::wire::Status;
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    if (start.prints) {
+      const q6isp::wire::PrintEnableCommand print{.enable = 1};
+      ASSERT_EQ(client.Call(q6isp::wire::CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
+    }
+    const q6isp::wire::StartStopCommand command{.selection = start.selection};
+    ASSERT_EQ(client.Call(q6isp::wire::CISP_CMD_START, command).status, Status::kDone) << log();
+  }
 
   // Commands on a channel, as the host's driver sends them.
 
@@ -46,6 +72,45 @@ class ChannelsScenario : public test_support::CameraImageScenario {
   }
   rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t word) {
     return client.Channel(id, word);
+  }
+
+  /// Channel `channel`'s crops and output as the host's commands set them for a zoom:
+  /// configuration 0, the FES crop {0, 0, 4000, 3000} into a 2000 x 1500 FSCL output, output 0 of
+  /// 960 x 720 enabled, and its crop {0, 0, 2000, 1500}; each is answered done.
+  void SetUpCropsAndOutput(uint32_t channel) {
+    using namespace q6isp::wire;
+    const uint32_t word = rig::CameraClient::ChannelWord(channel);
+    sCIspCmdChOutputConfigSet output{};
+    output.width = 960;
+    output.height = 720;
+    output.strides[0] = 960;
+    output.strides[1] = 960;
+    output.bufferHeight = 720;
+    output.bufferWidth = 960;
+    ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status,
+              Status::kDone);
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_FES_CROP_SET, word, sCIspCmdChRect{{}, {0, 0, 4000, 3000}}).status,
+        Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, word, sCIspCmdChSize{{}, 2000, 1500}).status,
+              Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, word, output).status, Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_ENABLE, word, sCIspCmdChOutputEnable{{}, 0, 1}).status,
+              Status::kDone);
+    ASSERT_EQ(Command(CISP_CMD_CH_CROP_SET, word, sCIspCmdChRect{{}, {0, 0, 2000, 1500}}).status,
+              Status::kDone);
+  }
+
+  /// The host's multi-camera session of channels 0 and 1 as one synchronised group (sync type 1).
+  static q6isp::wire::sCIspCmdMultiCamSessionCreate SynchronisedPair() {
+    q6isp::wire::sCIspCmdMultiCamSessionCreate create{};
+    create.numCh = 2;
+    create.chMask = 0x3;
+    create.numGrps = 1;
+    create.groups[0].numChInGrp = 2;
+    create.groups[0].chMaskInGrp = 0x3;
+    create.groups[0].syncType = 1;
+    return create;
   }
 
   // The stand-ins' call record, through the shell's steps.

@@ -3,50 +3,27 @@
 // calls (the configurator's clock and dithering, the filters' posts and acknowledgements).
 #include <benchmark/benchmark.h>
 
-#include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/isp_channels/isp_channels_bench.h"
 #include "q6isp/wire/command.h"
 #include "rig/bench/instructions.h"
-#include "rig/devices/camera/isp_window.h"
-#include "rig/devices/camera/peer_registers.h"
-#include "rig/devices/camera/power_domains.h"
-#include "rig/hosts/camera/camera_board.h"
-#include "rig/hosts/camera/camera_client.h"
-#include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
 constexpr char kRequest[] = "*CDSControllerQ8::PipelineFrequencyRequest*";
 constexpr char kRawUpdate[] = "*CDSControllerQ8::RawReprocessConfigurationUpdate*";
-/// Mode 1 with channels 0 and 1.
-constexpr uint32_t kStartWideAndTele = 0x031;
 
-class Bench {
+class Bench : public channels_test::BenchBoard {
  public:
-  Bench() {
-    camera_.Boot();
-    host_.AwaitLog(channels_test::kReady);
-    steps_.FindHarness();
-  }
-  uint64_t Clock(uint64_t fps) { return steps_.Run("lfclock", fps, 0, 0); }
+  uint64_t Clock(uint64_t fps) { return Step("lfclock", fps); }
   /// Sets up channels 0 and 1 as the host's start does.
   void Start() {
-    (void)client_.Call(q6isp::wire::CISP_CMD_START,
-                       q6isp::wire::StartStopCommand{.selection = kStartWideAndTele});
+    (void)client().Call(
+        q6isp::wire::CISP_CMD_START,
+        q6isp::wire::StartStopCommand{.selection = channels_test::kStartWideAndTele});
     (void)RawUpdate();  // the first posts' one-off work
   }
-  uint64_t RawUpdate() { return steps_.Run("lfraw", 0, 0, 0); }
-
- private:
-  rig::Board board_;
-  rig::CameraBoard camera_{board_, channels_test::kImageName};
-  rig::VrnHost& host_ = camera_.host();
-  rig::CameraClient client_{host_};
-  rig::DebugClient debug_{host_};
-  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
-  rig::camera::PeerRegisters& peer_ = camera_.peer();
-  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
-  drv_test::HarnessSteps steps_{host_, debug_};
+  uint64_t RawUpdate() { return Step("lfraw"); }
 };
 
 void PipelineFrequencyRequest(benchmark::State& state, const char* name, uint64_t fps) {

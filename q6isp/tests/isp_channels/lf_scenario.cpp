@@ -21,8 +21,6 @@ using q6isp::wire::StartStopCommand;
 using q6isp::wire::Status;
 
 constexpr uint64_t kPoolsPerChannel = 31;
-/// Mode 1 with channels 0 and 1: mode 0 lets board 174 choose channels 0 and 2.
-constexpr uint32_t kStartWideAndTele = 0x031;
 /// Stages 3 and 5 to 25, in every mode's table.
 constexpr uint64_t kDutyCycleStages = 22;
 /// The modes 0 to 6 of the default duty cycles.
@@ -59,10 +57,11 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
        {"MSCSysConfigurator", "MSCResourceMgr", "MSCServices", "Flow", "OmbrelClient"}) {
     EXPECT_NE(debug.Find(name), std::nullopt) << name;
   }
-  ASSERT_EQ(
-      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
-          .status,
-      Status::kDone);
+  ASSERT_EQ(client
+                .Call(q6isp::wire::CISP_CMD_START,
+                      StartStopCommand{.selection = channels_test::kStartWideAndTele})
+                .status,
+            Status::kDone);
   for (int ch = 2; ch < 6; ++ch) {
     const std::string line = "ch[" + std::to_string(ch) + "] sensor not available";
     EXPECT_TRUE(Logged(line)) << line;
@@ -114,11 +113,7 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
 // A channel's set-up binds its notification pipe to output 3 of its capture filter, where the
 // filter posts its frame-done time-outs; a channel that is not set up has none.
 TEST_F(BringUp, TheSetUpBindsEachChannelsNotificationPipeToItsCaptureFilter) {
-  Boot();
-  ASSERT_EQ(
-      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
-          .status,
-      Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.selection = channels_test::kStartWideAndTele}));
   EXPECT_EQ(Step("chnotif", 0), 1u);
   EXPECT_EQ(Step("chnotif", 1), 1u);
   EXPECT_EQ(Step("chnotif", 2), 0u);
@@ -131,11 +126,7 @@ TEST_F(BringUp, StartsAndStopsRunTheDualStreamMachinesActionsWhenTheFirstFlagIsC
   using graph_test::doubles::Op;
   using graph_test::doubles::Target;
   using q6isp::wire::sCIspCmdChValue;
-  Boot();
-  ASSERT_EQ(
-      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
-          .status,
-      Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.selection = channels_test::kStartWideAndTele}));
   const auto channel = [this](uint16_t id, uint32_t ch) {
     return Command(id, rig::CameraClient::ChannelWord(ch), sCIspCmdChValue<uint32_t>{}).status;
   };
@@ -173,11 +164,7 @@ TEST_F(BringUp, StartsAndStopsRunTheDualStreamMachinesActionsWhenTheFirstFlagIsC
 
 /// The channels' set-up runs on the controller's task: its stack keeps a quarter free.
 TEST_F(BringUp, Arm64OnlyTheControllersTaskKeepsAQuarterOfItsStackAfterTheSetUp) {
-  Boot();
-  ASSERT_EQ(
-      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
-          .status,
-      Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(BootAndStart({.selection = channels_test::kStartWideAndTele}));
   const std::optional<task_stacks::Task> task =
       task_stacks::Find(debug.Info("TaskPool"), channels_test::kTopControllerName);
   ASSERT_TRUE(task.has_value());

@@ -20,8 +20,6 @@ namespace {
 using namespace q6isp::wire;
 using Status = rig::CameraClient::Status;
 
-/// Mode 1 with channels 0 and 1.
-constexpr uint32_t kStartWideAndTele = 0x031;
 /// The row as the controller's table holds it: id, least length, needs, flag, handler, trace.
 constexpr uint64_t kRowBytes = 24;
 
@@ -36,9 +34,7 @@ class ChannelCosts : public channels_test::ChannelsScenario {
  protected:
   /// Channels 0 and 1 set up, channel 0 in configuration 0 and streaming.
   void SetUpChannels() {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(BootAndStart({.selection = channels_test::kStartWideAndTele}));
     std::array<std::byte, 16> select{};
     ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0, select).status, Status::kDone);
     ASSERT_EQ(Command(CISP_CMD_CH_START, 0).status, Status::kDone);

@@ -27,9 +27,7 @@ constexpr uint32_t kChannel0 = Client::ChannelWord(0);
 class GeneralProcess : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    const auto started = client.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{});
-    ASSERT_EQ(started.status, Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(BootAndStart());
     input_ = camera.memory().Allocate(kImageBytes);
     params_ = camera.memory().Allocate(kParamBytes);
     output_ = camera.memory().Allocate(kImageBytes);
@@ -233,11 +231,7 @@ using q6isp::wire::sCIspCmdChOutputConfigSet;
 
 class ChannelOutputs : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    const auto started = client.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{});
-    ASSERT_EQ(started.status, Status::kDone);
-  }
+  void SetUp() override { BootAndStart(); }
   /// 1280 x 720, range 2, format 0, strides 1280/1280, padding 4, buffer 1280 x `bufferHeight`.
   static sCIspCmdChOutputConfigSet Preview(uint32_t bufferHeight) {
     sCIspCmdChOutputConfigSet record{};

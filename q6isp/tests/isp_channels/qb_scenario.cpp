@@ -23,42 +23,13 @@ using namespace q6isp::wire;
 using Status = q6isp::wire::Status;
 
 constexpr uint32_t kChannel = 0;
-/// Mode 1 with channels 0 and 1.
-constexpr uint32_t kStartWideAndTele = 0x031;
 
 sCIspControllerCmdHdrCh Head(uint32_t channel) { return {{}, channel}; }
 
 class Q4WindowsAndBrackets : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone);
-  }
-
-  /// The windows' set-up on channel 0: configuration 0, the FES crop and size, output 0 of
-  /// 960 x 720, and its crop.
-  void WindowSetUp() {
-    Expect(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue32{Head(kChannel), 0});
-    Expect(CISP_CMD_CH_FES_CROP_SET, sCIspCmdChRect{Head(kChannel), {0, 0, 4000, 3000}});
-    Expect(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, sCIspCmdChSize{Head(kChannel), 2000, 1500});
-    sCIspCmdChOutputConfigSet output{};
-    output.head = Head(kChannel);
-    output.width = 960;
-    output.height = 720;
-    output.strides[0] = 960;
-    output.strides[1] = 960;
-    output.bufferHeight = 720;
-    output.bufferWidth = 960;
-    Expect(CISP_CMD_CH_OUTPUT_CONFIG_SET, output);
-    Expect(CISP_CMD_CH_OUTPUT_ENABLE, sCIspCmdChOutputEnable{Head(kChannel), 0, 1});
-    Expect(CISP_CMD_CH_CROP_SET, sCIspCmdChRect{Head(kChannel), {0, 0, 2000, 1500}});
-  }
-
-  template <typename Record>
-  void Expect(uint16_t id, const Record& record) {
-    ASSERT_EQ(Command(id, kChannel, record).status, Status::kDone) << std::hex << id;
+    BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true});
   }
 
   struct WindowAnswer {
@@ -81,7 +52,7 @@ void ExpectRect(const sCIspRectNormalized& r, uint16_t x, uint16_t y, uint16_t w
 }
 
 TEST_F(Q4WindowsAndBrackets, ExposureAndWhiteBalanceWindowsLandInStatisticsPixelsAndReadBack) {
-  WindowSetUp();
+  SetUpCropsAndOutput(kChannel);
   // Exposure window 0 is statistics window 4, placed in the raw image.
   EXPECT_EQ(Window(CISP_CMD_VELMO_CH_AE_WINDOW_PARAM_SET, kChannel, 0, {125, 250, 500, 401}).status,
             Status::kDone);
@@ -98,7 +69,7 @@ TEST_F(Q4WindowsAndBrackets, ExposureAndWhiteBalanceWindowsLandInStatisticsPixel
 }
 
 TEST_F(Q4WindowsAndBrackets, ARectangleOutsideTheImageFailsAndNoConfigurationLeavesTheStatistics) {
-  WindowSetUp();
+  SetUpCropsAndOutput(kChannel);
   // Zero width: refused by the validator, status 1, nothing stored.
   EXPECT_EQ(Window(CISP_CMD_VELMO_CH_AWB_WINDOW_PARAM_SET, kChannel, 2, {0, 0, 0, 5}).status,
             Status::kFailed);
@@ -141,10 +112,7 @@ sCIspCmdChAEBracketingParams ThreeFrameBracket(uint8_t fromHistory) {
 class Q4Bracket : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone);
+    BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true});
   }
 };
 

@@ -24,19 +24,12 @@ using namespace q6isp::wire;
 using q6isp::eCICCmd;
 using rig::CameraClient;
 
-/// START's selection of the wide (0) and tele (1) channels.
-constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
 
 class ControllerBase : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone)
-        << log();
-  }
+  void SetUp() override { BootAndStart({.selection = channels_test::kStartWideAndTele}); }
 };
 
 // The controller tells the host first (here the back channel is off), then resets the channel's
@@ -63,13 +56,7 @@ TEST_F(ControllerBase, AFocusDriverThatFailedToStartIsResetThroughTheCaptureFilt
 // already on its granularity of 4 x 2 and within the front end's 4224 x 3024.
 TEST_F(ControllerBase, TheSinglePipelineMaximumKeepsTheFrontEndsLimitInASession) {
   constexpr uint64_t kLeast = 544 | uint64_t{416} << 16;
-  sCIspCmdMultiCamSessionCreate create{};
-  create.numCh = 2;
-  create.chMask = 0x3;
-  create.numGrps = 1;
-  create.groups[0].numChInGrp = 2;
-  create.groups[0].chMaskInGrp = 0x3;
-  create.groups[0].syncType = 1;
+  const sCIspCmdMultiCamSessionCreate create = SynchronisedPair();
   ASSERT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, create).status, Status::kDone);
   // Both channels ask for an FSCL output below the least one.
   sCIspCmdChSize size{};

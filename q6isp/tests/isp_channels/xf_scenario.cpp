@@ -26,8 +26,6 @@ using graph_test::doubles::Target;
 using q6isp::eCICCmd;
 using rig::CameraClient;
 
-/// START's selection of the wide (0) and tele (1) channels.
-constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
 
@@ -68,19 +66,24 @@ struct FlashRecord {
 class StreamingWide : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
-              Status::kDone)
-        << log();
+    ASSERT_NO_FATAL_FAILURE(
+        BootAndStart({.selection = channels_test::kStartWideAndTele, .prints = true}));
     ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, kWide, sCIspCmdChValue<uint32_t>{}).status,
               Status::kDone);
     ASSERT_EQ(Command(CISP_CMD_CH_START, kWide).status, Status::kDone);
   }
   static uint32_t Word(uint32_t channel, uint32_t mask = 0, bool master = false) {
     return CameraClient::ChannelWord(channel, mask, master);
+  }
+  /// The tele channel synchronised, with the wide one as its master; each answered done.
+  void SynchroniseTeleToWide() {
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_MS_SYNC_SET, Word(kTele), sCIspCmdChValue<uint32_t>{{}, 1}).status,
+        Status::kDone);
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_MS_SELECT_MASTER, Word(kTele), sCIspCmdChValue<uint32_t>{{}, kWide})
+            .status,
+        Status::kDone);
   }
   template <typename T>
   T Requested(size_t messageByte) {
@@ -159,11 +162,7 @@ TEST_F(FlashTrigger, TheMasterFlashesTheCamerasItNames) {
 // In a synchronised pair the master's capture filter flashes, for the master's channel, and the
 // exposure follows the master too; the camera mask is still the commanded channel's own bit.
 TEST_F(FlashTrigger, ASynchronisedSlaveFlashesThroughItsMaster) {
-  ASSERT_EQ(Command(CISP_CMD_CH_MS_SYNC_SET, Word(kTele), sCIspCmdChValue<uint32_t>{{}, 1}).status,
-            Status::kDone);
-  ASSERT_EQ(Command(CISP_CMD_CH_MS_SELECT_MASTER, Word(kTele), sCIspCmdChValue<uint32_t>{{}, kWide})
-                .status,
-            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(SynchroniseTeleToWide());
   ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, kTele, sCIspCmdChValue<uint32_t>{}).status,
             Status::kDone);
   ASSERT_EQ(Command(CISP_CMD_CH_START, kTele).status, Status::kDone);
@@ -234,11 +233,7 @@ TEST_F(FlashTrigger, TheBracketingModeKeepsItsOisModeWhenTheNewOneIsRefused) {
 // A synchronised slave's bracketing mode is its master's too: the master's next capture from the
 // frame history carries it.
 TEST_F(FlashTrigger, ASynchronisedSlavesBracketingModeIsItsMastersToo) {
-  ASSERT_EQ(Command(CISP_CMD_CH_MS_SYNC_SET, Word(kTele), sCIspCmdChValue<uint32_t>{{}, 1}).status,
-            Status::kDone);
-  ASSERT_EQ(Command(CISP_CMD_CH_MS_SELECT_MASTER, Word(kTele), sCIspCmdChValue<uint32_t>{{}, kWide})
-                .status,
-            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(SynchroniseTeleToWide());
   sCIspCmdChAEBracketingModeSet bracketing{};
   bracketing.bracketingMode = 3;
   ASSERT_EQ(Command(CISP_CMD_CH_AE_BRACKETING_MODE_SET, Word(kTele), bracketing).status,

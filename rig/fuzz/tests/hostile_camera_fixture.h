@@ -18,6 +18,7 @@ namespace rig {
 class HostileCameraFixture : public Scenario {
  protected:
   static constexpr uint32_t kWide = CameraStream::kWideChannel;
+  static constexpr uint32_t kFront = CameraStream::kFrontChannel;
 
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
 
@@ -31,16 +32,12 @@ class HostileCameraFixture : public Scenario {
   }
 
   /// Channel 0's answer to channel command `id` without arguments.
-  q6isp::wire::Status Wide(uint16_t id) {
-    return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
-  }
+  q6isp::wire::Status Wide(uint16_t id) { return Answer(kWide, id); }
   /// Channel 0's answer to channel command `id` with the one argument `value`.
-  q6isp::wire::Status Wide(uint16_t id, uint32_t value) {
-    return stream.client()
-        .Channel(id, CameraClient::ChannelWord(kWide),
-                 q6isp::wire::sCIspCmdChValue32{.value = value})
-        .status;
-  }
+  q6isp::wire::Status Wide(uint16_t id, uint32_t value) { return Answer(kWide, id, value); }
+  /// The front camera's answers, as Wide()'s.
+  q6isp::wire::Status Front(uint16_t id) { return Answer(kFront, id); }
+  q6isp::wire::Status Front(uint16_t id, uint32_t value) { return Answer(kFront, id, value); }
 
   /// How channel 0 is stopped before a configuration is selected on it.
   enum class Stop { kChannel, kSystem };
@@ -70,6 +67,17 @@ class HostileCameraFixture : public Scenario {
   CameraBoard camera{board};
   CameraStream stream{camera};
   uint64_t next_tag_ = CameraStream::kFirstForeignTag;
+
+ private:
+  q6isp::wire::Status Answer(uint32_t channel, uint16_t id) {
+    return stream.client().Channel(id, CameraClient::ChannelWord(channel)).status;
+  }
+  q6isp::wire::Status Answer(uint32_t channel, uint16_t id, uint32_t value) {
+    return stream.client()
+        .Channel(id, CameraClient::ChannelWord(channel),
+                 q6isp::wire::sCIspCmdChValue32{.value = value})
+        .status;
+  }
 };
 
 }  // namespace rig

@@ -104,33 +104,29 @@ TEST_F(HostileCameraHold, ConfigurationSelectsOnTheStreamingFrontCameraAreAnswer
   // filter's streaming mode to 2, so that its next frame went down the on-the-fly path, which
   // that stream never ends: the next select, and every later command that the filter holds,
   // waited for ever. Its own configuration 0 and two it lacks are answered, as is its stop.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(100ms);
   for (const uint32_t configuration : {8u, 136u, 0u, 8u}) {
     SCOPED_TRACE("configuration " + std::to_string(configuration));
     const rig::Time sent = board.now();
-    (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front,
-                                  sCIspCmdChValue<uint32_t>{.value = configuration});
+    (void)Front(CISP_CMD_CH_CAMERA_CONFIG_SELECT, configuration);
     EXPECT_LE(board.now() - sent, 100ms);
     board.RunFor(50ms);
   }
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 TEST_F(HostileCameraHold, TheFrontCameraStopsAndStartsAgainAfterAConfigurationSelectedOnIt) {
   // One select of its own configuration on the streaming front camera, then a stop (which ends
   // its standby frame at the frame watchdog), a start and a stop: each is answered.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(100ms);
-  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front,
-                                sCIspCmdChValue<uint32_t>{.value = 0});
+  (void)Front(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 0);
   board.RunFor(100ms);
   for (const uint16_t id : {CISP_CMD_CH_STOP, CISP_CMD_CH_START, CISP_CMD_CH_STOP}) {
     SCOPED_TRACE("command " + std::to_string(id));
-    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone);
+    EXPECT_EQ(Front(id), Status::kDone);
   }
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

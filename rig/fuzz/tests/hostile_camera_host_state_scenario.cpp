@@ -20,17 +20,15 @@ namespace {
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
 using rig::CameraClient;
-using rig::CameraStream;
 
 class HostileCameraHostState : public rig::HostileCameraFixture {};
 
 TEST_F(HostileCameraHostState, TemporalFilteringStartedOnAConfiguredChannelEndsWithTheMainJob) {
   // The front camera, stopped after its first start, stays configured; the filter's start takes a
   // reference pool of the channel's own, which the channel's stop leaves as it is.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
   for (const uint16_t id : {CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START,
                             CISP_CMD_VELMO_CH_TEMPORAL_FILTER_ENABLE, CISP_CMD_CH_STOP}) {
-    ASSERT_EQ(stream.client().Channel(id, front).status, Status::kDone) << id;
+    ASSERT_EQ(Front(id), Status::kDone) << id;
   }
   // The host's driver stops the filter with the channel; the kernel's pools are then as after
   // boot, at this main job and the next.
@@ -42,9 +40,7 @@ TEST_F(HostileCameraHostState, ASystemStopTearsDownTemporalFilteringWithItsChann
   // Started on the configured front camera, the filter is still running when the system stop
   // tears the channel down: the tear-down once deleted the flow's table that named its reference
   // pool and left the pool, its two queues and its memory to nobody.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START, front).status,
-            Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START), Status::kDone);
   ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
   ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
@@ -73,17 +69,13 @@ TEST_F(HostileCameraHostState, AConfigurationSelectedByAWordWithUpperBitsIsRefus
 TEST_F(HostileCameraHostState, ASensorInstalledOnAStreamingCameraIsRefused) {
   // The front camera streams standby frames; any sensor id but the real one's (0) would take its
   // devices down first.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(100ms);
-  EXPECT_EQ(stream.client()
-                .Channel(CISP_CMD_CH_SENSOR_INSTALL, front, sCIspCmdChValue32{.value = 1})
-                .status,
-            Status::kRejected);
+  EXPECT_EQ(Front(CISP_CMD_CH_SENSOR_INSTALL, 1), Status::kRejected);
   // Its frames go on through the filter as before.
   board.RunFor(200ms);
   ExpectAnswering();
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 

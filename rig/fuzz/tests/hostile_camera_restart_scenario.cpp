@@ -1,15 +1,16 @@
 // Channel 0 as a host's traffic may leave it before the main job sets it up again, on board 174:
 // the system stopped, which tears every channel down with its pools; the exposure's frame-rate
-// limit lowered to 6 frames a second, and the metadata or raw pool given planes that the lent
-// buffers do not fill, each of which outlasts the channel's stop and its configuration's
-// selection. The main job sets channel 0 up as a host does, and it streams the model again at
-// the configuration's 60 frames a second.
+// limit lowered to 6 frames a second, the metadata or raw pool given planes that the lent buffers
+// do not fill, and the sensor interface's output set to 8-bit samples, each of which outlasts the
+// channel's stop and its configuration's selection. The main job sets channel 0 up as a host does,
+// and it streams the model again at the configuration's 60 frames a second.
 #include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
@@ -51,6 +52,12 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
        }},
       {"a metadata pool of 127-byte planes", [&] { return PoolGeometry(Kind::kMetadata, 127, 0); }},
       {"a raw pool of 64-byte lines", [&] { return PoolGeometry(Kind::kRaw, 64 * 1512, 64); }},
+      {"the sensor interface's pixel format 0",
+       [&] {
+         return stream.client()
+             .Channel(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, wide, sCIspCmdChSifPixelFormatSet{})
+             .status;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left);

@@ -184,10 +184,7 @@ TEST_F(HostileCamera, TheDmaDumpAfterASystemStopReadsNoFreedStage) {
 // The front camera selected in a configuration that its sensor does not have is refused before
 // anything changes: no later start streams the sensor in a configuration it lacks.
 TEST_F(HostileCamera, AConfigurationOutsideTheSensorsListIsRefused) {
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  sCIspCmdChValue32 value{};
-  value.value = 99;
-  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front, value);
+  (void)Front(CISP_CMD_CH_CAMERA_CONFIG_SELECT, 99);
   EXPECT_NE(log().find("CH = 2: configuration 99 is not the sensor's"), std::string::npos);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
@@ -229,11 +226,8 @@ TEST_F(HostileCamera, AStreamingChannelMadeASlaveWithoutASkipRatioKeepsTheImageG
   // The front camera streams beside channel 0 and takes it as its master, with no skip ratio
   // set: the pipeline clock's request that follows counts no sensor rate for it, as its frame
   // rate gives none.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
-  const auto answer = stream.client().Channel(CISP_CMD_CH_MS_SELECT_MASTER, front,
-                                              sCIspCmdChValue<uint32_t>{.value = kWide});
-  EXPECT_EQ(answer.status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
+  EXPECT_EQ(Front(CISP_CMD_CH_MS_SELECT_MASTER, kWide), Status::kDone);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -260,15 +254,14 @@ TEST_F(HostileCamera, TheModuleShadingReadsLeaveTheSensorsTableOutOfTheReply) {
 TEST_F(HostileCamera, TheFrontCameraStartedAgainRightAfterItsStopIsAnswered) {
   // The front camera lends no buffers: its frames are standby frames, which are never sent. A
   // stop in one ends at the frame watchdog; a start that comes before that waits for it.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+    ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
     board.RunFor(100ms);
-    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+    ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   }
   const rig::Time sent = board.now();
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   EXPECT_LE(board.now() - sent, 1s);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
@@ -278,8 +271,7 @@ TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   // The front camera starts with no configuration selected: its line has no raw size, so the
   // buffers lent to its raw pool are not given to a DMA of nothing; its frames have no raw
   // output, and its stop gives them back.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   const uint32_t block = camera.memory().Allocate(2 * 64 * 1024);
   const uint32_t pool = rig::FrameHost::HostPool(CameraStream::kFrontChannel, Kind::kRaw);
   const BufferLender::Buffer buffers[] = {Foreign(pool, block), Foreign(pool, block + 64 * 1024)};
@@ -444,11 +436,10 @@ TEST_F(HostileCamera, RawReprocessingOnAStoppedChannelGivesItsMemoryBackWhenItEn
 // reference pool back (the controller once looked for the reference where nothing put it: the
 // enable failed, and neither the stop nor a channel's stop let the pool go).
 TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPoolBack) {
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
   for (const uint16_t id :
        {CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_ENABLE,
         CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
-    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone) << id;
+    EXPECT_EQ(Front(id), Status::kDone) << id;
   }
   EXPECT_EQ(log().find("Temporal filtering is not started yet!"), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());

@@ -12,27 +12,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
-using rig::CameraClient;
-using rig::CameraStream;
 
 class HostileCameraStart : public rig::HostileCameraFixture {};
 
 TEST_F(HostileCameraStart, ACameraStartedWithoutItsSensorIsAnswered) {
   // The front camera streams and stops; an install of a sensor id that no sensor of the table
   // answers then deletes its sensor.
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(200ms);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   board.RunFor(200ms);
-  ASSERT_EQ(stream.client()
-                .Channel(CISP_CMD_CH_SENSOR_INSTALL, front, sCIspCmdChValue32{.value = 1})
-                .status,
-            Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_SENSOR_INSTALL, 1), Status::kDone);
   // The start is answered within the client's deadline, and the image goes on answering.
-  (void)stream.client().Channel(CISP_CMD_CH_START, front);
+  (void)Front(CISP_CMD_CH_START);
   ExpectAnswering();
-  (void)stream.client().Channel(CISP_CMD_CH_STOP, front);
+  (void)Front(CISP_CMD_CH_STOP);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 

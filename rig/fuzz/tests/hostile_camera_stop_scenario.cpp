@@ -15,8 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
-using rig::CameraClient;
-using rig::CameraStream;
 
 class HostileCameraStop : public rig::HostileCameraFixture {
  protected:
@@ -26,21 +24,20 @@ class HostileCameraStop : public rig::HostileCameraFixture {
 };
 
 TEST_F(HostileCameraStop, AFrontCameraWithoutBuffersStopsAtItsNextFrame) {
-  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(100ms);
   ASSERT_TRUE(log().find("Raw output buffer unavailable") != std::string::npos);
   const size_t from = log().size();
   const auto asked = board.now();
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   // The capture filter's stop ends at a frame start, well within its own deadline of 1.5 s,
   // which it once ran out.
   EXPECT_LT(board.now() - asked, 1s);
   EXPECT_EQ(log().find(kCaptureStopTimedOut, from), std::string::npos) << log().substr(from);
   // The filter is idle again: a second start streams and stops the same way.
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
   board.RunFor(100ms);
-  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
   EXPECT_EQ(log().find(kCaptureStopTimedOut, from), std::string::npos) << log().substr(from);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

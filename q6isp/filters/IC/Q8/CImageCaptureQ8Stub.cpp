@@ -10,6 +10,8 @@
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/FE/Q8/CDMADrvQ8.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
@@ -52,10 +54,14 @@ CSyncCamera* CImageCaptureQ8Stub::Make(const char* name, CWrapperLink* wrapper, 
 // Forwarding to the wrapper.
 
 int CImageCaptureQ8Stub::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
-  // The camera word names this camera; a group command keeps its upper bits.
+  // The camera word names this camera; a group command keeps its upper bits. A command without a
+  // channel keeps its own arguments: only the first byte takes the camera.
+  const uint64_t mask = q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(command->kind))
+                            ? kCameraMask
+                            : q6isp::ic::kNoChannelCameraMask;
   uint64_t word = 0;
   std::memcpy(&word, command->arguments, sizeof(word));
-  word = (word & ~kCameraMask) | (CameraIndex() & kCameraMask);
+  word = (word & ~mask) | (CameraIndex() & mask);
   std::memcpy(command->arguments, &word, sizeof(word));
   return wrapper_->GroupCmd(command, timeout);
 }

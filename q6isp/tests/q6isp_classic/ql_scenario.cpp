@@ -1,0 +1,103 @@
+// What the classic capture filter finds on a camera module beyond its sensor: the status LED,
+// found with the sensor by the filter's discovery, given the module's indicator correction and
+// driven by the host's three status-LED commands; and the sensor's split phase-detection readout
+// in the hardware information. The expected correction factors are worked out here from the
+// calibration's ratio r (held to 512-1280, 0 read as 1024): (2^30 / r + 32) / 64, truncated.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/tests/q6isp_classic/classic_rig.h"
+#include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/flash_commands.h"
+
+namespace classic_test {
+namespace {
+
+using q6isp::wire::Status;
+
+constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
+constexpr uint64_t kNoFactor = 0xFFFF;
+
+class StatusLed : public ClassicScenario {
+ protected:
+  /// Boots and starts the system; whether the front channel runs the classic filter.
+  bool BootWithClassicFilter() {
+    Boot();
+    if (Step("qcreal", kFrontRgbChannel) != 1) return false;
+    using q6isp::wire::StartStopCommand;
+    EXPECT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+              Status::kDone);
+    return true;
+  }
+  /// Gives the front channel the module with the LED; whether the filter found the LED.
+  bool LedModule(uint64_t ratio) { return Step("qlmodule", kFrontRgbChannel, ratio) == 1; }
+  /// Both.
+  bool BootWithLedModule(uint64_t ratio) { return BootWithClassicFilter() && LedModule(ratio); }
+  uint64_t Led(uint64_t what) { return Step("qlled", what); }
+  uint32_t Word() const { return rig::CameraClient::ChannelWord(kFrontRgbChannel); }
+};
+
+TEST_F(StatusLed, DiscoveryGivesTheLedTheModulesIndicatorCorrection) {
+  struct Case {
+    const char* what;
+    uint64_t ratio;   // bytes 9-10 of the colour calibration
+    uint64_t factor;  // what the LED is given
+  };
+  const Case cases[] = {
+      {"ratio 800", 800, 20'972},                // (1,342,177 + 32) >> 6
+      {"ratio unset reads as 1024", 0, 16'384},  // (1,048,576 + 32) >> 6
+      {"ratio below 512 is held at 512", 300, 32'768},
+      {"ratio above 1280 is held at 1280", 0x2000, 13'107},  // (838,860 + 32) >> 6
+      {"no colour calibration: no correction", kNoColorCal, kNoFactor},
+  };
+  ASSERT_TRUE(BootWithLedModule(kNoColorCal)) << log();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Step("qlmodule", kFrontRgbChannel, c.ratio), 1U) << c.what;
+    EXPECT_EQ(Led(4), c.factor) << c.what;
+  }
+}
+
+TEST_F(StatusLed, HostCommandsReachTheLed) {
+  ASSERT_TRUE(BootWithLedModule(kNoColorCal)) << log();
+  using q6isp::wire::sCIspCmdChValue;
+  sCIspCmdChValue<uint16_t> set{};
+  set.value = 0x1234;
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_SET, Word(), set).status,
+            Status::kDone);
+  EXPECT_EQ(Led(0), 0x1234U);
+  EXPECT_EQ(Led(5), 1U);
+
+  ASSERT_EQ(Step("qlput", 0x0ABC), 0U);
+  const auto got = Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_GET, Word(),
+                           sCIspCmdChValue<uint16_t>{});
+  ASSERT_EQ(got.status, Status::kDone);
+  EXPECT_EQ(got.At<uint16_t>(12), 0x0ABCU);
+
+  q6isp::wire::sCIspCmdChStatusLEDDebugSet debug{};
+  debug.mode = 2;
+  debug.first = 0x1357;
+  debug.second = 0x2468;
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_DEBUG_SET, Word(), debug).status,
+            Status::kDone);
+  EXPECT_EQ(Led(1), 2U);
+  EXPECT_EQ(Led(2), 0x1357U);
+  EXPECT_EQ(Led(3), 0x2468U);
+  // Neither the read nor the debug set is a brightness set.
+  EXPECT_EQ(Led(0), 0x1234U);
+  EXPECT_EQ(Led(5), 1U);
+}
+
+TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {
+  ASSERT_TRUE(BootWithClassicFilter()) << log();
+  // The front sensor has no split readout.
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 0), 0U);
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 1), 0U);
+  ASSERT_TRUE(LedModule(kNoColorCal)) << log();
+  // The stand-in's capacity and padded line width (its first and tenth words).
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 0), 0x0012'3450U);
+  EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 1), 704U);
+}
+
+}  // namespace
+}  // namespace classic_test

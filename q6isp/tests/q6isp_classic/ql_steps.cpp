@@ -1,0 +1,177 @@
+// Steps that give the front channel a camera module with a status LED and a split phase-detection
+// readout: no sensor of board 174 has either, so a simulated sensor that hands out an LED double
+// and a split readout stands in for the channel's sensor, and the filter's own device discovery
+// runs again to find it.
+//
+//   qlmodule (ch, ratio)   the channel's classic filter (stopped) takes the LED sensor in place of
+//                          its sensor, and, unless ratio is 0xFFFFFFFF, a colour-calibration
+//                          section whose indicator ratio (bytes 9-10) is `ratio`; with its LED
+//                          cleared the reset's discovery runs again. 1 when the filter's LED is
+//                          then the double, 0 when not. Again: the same double, the new section.
+//   qlled   (what)         the double's record: 0 brightness, 1 debug mode, 2 and 3 the debug
+//                          values, 4 correction factor, 5 brightness sets (kNothingYet: no double).
+//   qlput   (brightness)   the brightness the double answers a read with.
+//   qlhw    (ch, word)     split-readout word `word` (0, 1) of the filter's hardware information,
+//                          as the graph reads it (HwInfoGet).
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/bases/CStatusLED.h"
+#include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/channel_info.h"
+#include "q6isp/drivers/NVMParser/CNVStorageSection.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/q6isp_classic/classic_controller.h"
+#include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+
+namespace {
+
+using classic_test::kBadArgument;
+
+constexpr uint64_t kNothingYet = ~uint64_t{0};
+/// A correction factor no calibration gives: nothing set it.
+constexpr uint16_t kNoFactor = 0xFFFF;
+/// qlmodule's ratio for a module without colour calibration.
+constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
+
+class LedDouble final : public CStatusLED {
+ public:
+  LedDouble() : CStatusLED("FrontRGBLED", nullptr, 0ul) {}
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  void BrightnessManSet(uint16_t value) override {
+    brightness = value;
+    ++sets;
+  }
+  void BrightnessManGet(uint16_t* value) override { *value = answer; }
+  void DebugSet(uint8_t m, uint16_t a, uint16_t b) override {
+    mode = m;
+    first = a;
+    second = b;
+  }
+  void CorrectionFactorSet(uint16_t value) override { factor = value; }
+
+  uint16_t brightness = 0;
+  uint16_t answer = 0;
+  uint8_t mode = 0;
+  uint16_t first = 0;
+  uint16_t second = 0;
+  uint16_t factor = kNoFactor;
+  uint32_t sets = 0;
+};
+
+/// The double's split readout: a capacity and a padded line width no other field holds.
+constexpr uint32_t kSplitCapacity = 0x0012'3450;
+constexpr uint32_t kSplitPaddedWidth = 704;
+
+/// A simulated sensor whose module carries the LED double and a split readout.
+class LedSensor final : public CImageSensorSimulated {
+ public:
+  explicit LedSensor(CStatusLED* led)
+      : CImageSensorSimulated("FrontRGBLedSensor", nullptr, false, ModeTable(640, 480)), led_(led) {
+    split_.capacity = kSplitCapacity;
+    split_.capable = 1;
+    split_.paddedLumaWidth = kSplitPaddedWidth;
+  }
+  CStatusLED* StatusLEDGet() override { return led_; }
+  const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+
+ private:
+  CStatusLED* led_;
+  sSensorSplitPDConfig split_{};
+};
+
+constinit LedDouble* led = nullptr;
+constinit LedSensor* sensor = nullptr;
+constinit CNVStorageColorCal* colorCal = nullptr;
+std::array<uint8_t, CNVStorageColorCal::kSize> colorCalBytes{};
+
+CImageCaptureQ3* ClassicOf(uint64_t ch) {
+  CDSControllerBase* controller = classic_test::ChannelController();
+  if (controller == nullptr || ch >= classic_test::kChannels) return nullptr;
+  const sDSCChannelInfo* info = controller->ChannelInfoGet(ch);
+  CICBase* capture = info != nullptr ? info->captureFilter : nullptr;
+  if (capture == nullptr || capture->FilterObjectGet() == nullptr) return nullptr;
+  const char* name = capture->FilterObjectGet()->NameGet();
+  if (std::strcmp(name, classic_test::kFrontRgbName) != 0 &&
+      std::strcmp(name, classic_test::kFrontIrName) != 0) {
+    return nullptr;
+  }
+  // Every capture filter of this image is a classic one.
+  return static_cast<CImageCaptureQ3*>(capture);
+}
+
+uint64_t Module(uint64_t ch, uint64_t ratio, uint64_t) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr) return kBadArgument;
+  CCaptureFilterFace& face = *filter;
+  if (led == nullptr) {
+    led = new LedDouble();
+    sensor = new LedSensor(led);
+  }
+  led->factor = kNoFactor;
+  sCaptureModule& module = face.ModuleGet();
+  if (module.colorCal == colorCal) module.colorCal = nullptr;
+  delete colorCal;
+  colorCal = nullptr;
+  if (ratio != kNoColorCal) {
+    colorCalBytes[9] = static_cast<uint8_t>(ratio);
+    colorCalBytes[10] = static_cast<uint8_t>(ratio >> 8);
+    colorCal = new CNVStorageColorCal("FrontRGBColorCal", nullptr, colorCalBytes.data(),
+                                      CNVStorageColorCal::kSize, 4);
+    module.colorCal = colorCal;
+  }
+  face.AttachDevice(kDeviceImageSensor, sensor);
+  module.led = nullptr;
+  module.devicesInitialised = 0;
+  filter->DevicesDiscover();
+  return module.led == led ? 1 : 0;
+}
+
+uint64_t Record(uint64_t what, uint64_t, uint64_t) {
+  if (led == nullptr) return kNothingYet;
+  switch (what) {
+    case 0:
+      return led->brightness;
+    case 1:
+      return led->mode;
+    case 2:
+      return led->first;
+    case 3:
+      return led->second;
+    case 4:
+      return led->factor;
+    case 5:
+      return led->sets;
+    default:
+      return kBadArgument;
+  }
+}
+
+uint64_t Put(uint64_t brightness, uint64_t, uint64_t) {
+  if (led == nullptr) return kNothingYet;
+  led->answer = static_cast<uint16_t>(brightness);
+  return 0;
+}
+
+uint64_t HardwareWord(uint64_t ch, uint64_t word, uint64_t) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr || word > 1) return kBadArgument;
+  q6isp::sCICHwInfo info{};
+  if (filter->HwInfoGet(ch, &info, false) != 0) return kBadArgument;
+  return info.splitReadout[word];
+}
+
+constexpr DrvStep kSteps[] = {
+    {"qlmodule", Module}, {"qlled", Record}, {"qlput", Put}, {"qlhw", HardwareWord}};
+
+}  // namespace
+
+DRV_STEPS(ql, kSteps);
