@@ -32,6 +32,9 @@ constexpr uint32_t kRawStride = 4224, kRawBytes = kRawStride * kHeight;
 constexpr uint32_t kMetadataBytes = 17'024;
 /// 60.01 frames a second.
 constexpr size_t kFramesASecond = 60;
+/// The sensor interface's pixel format and pack type that the capture filter starts with: RAW14,
+/// one sample to a 16-bit word, which holds the sensor's 10-bit samples as the model renders them.
+constexpr uint8_t kSifPixelFormat = 3, kSifPackType = 1;
 }  // namespace wide
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
@@ -383,6 +386,11 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
     sCIspCmdChValue32 value{};
     for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
       done &= client_.Channel(id, word, value).status == Status::kDone;
+    // So does the sensor interface's pixel format (a RAW8 or packed output holds other samples
+    // than the model's), with its DMA compression and companding.
+    const sCIspCmdChSifPixelFormatSet format{.pixelFormat = wide::kSifPixelFormat,
+                                             .packType = wide::kSifPackType};
+    done &= client_.Channel(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, word, format).status == Status::kDone;
     // So does a pool's geometry that the host set: the metadata and raw pools get the planes of
     // the buffers lent to them again, one each, as the channel's set-up and configuration gave.
     const struct {

@@ -89,8 +89,9 @@ class CameraStream {
   std::string GrownTags(const Holdings& now) const;
   /// How channel 0 is set up before a start: as it stands; configuration 8 selected at its pixel
   /// frequency, as at boot; or selected so after a host's traffic, which also sets the exposure's
-  /// frame-rate range back to the configuration's and gives the metadata and raw pools the planes
-  /// of the buffers lent to them.
+  /// frame-rate range back to the configuration's, the sensor interface's pixel format back to
+  /// the one it started with, and gives the metadata and raw pools the planes of the buffers lent
+  /// to them.
   enum class Setup { kAsItStands, kFirst, kAfterTraffic };
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance, set up
   /// as `setup` says.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/wire.h"
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
 #include "rig/fuzz/camera_engine.h"
@@ -41,6 +42,9 @@ constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
 constexpr uint32_t kCacheLine = 64;
 /// What the rewritten memory of a command may take.
 constexpr size_t kMostRewritten = 256;
+/// The shortest door-bell cadence sent: the board runs a timer interrupt of the image's that
+/// often at about ten times real time under the sanitizers.
+constexpr uint32_t kLeastCadenceUs = 100;
 
 /// With HOSTILE_Q6ISP_TRACE set, a line on each message as it goes, for reading a replay.
 [[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
@@ -72,7 +76,7 @@ class CameraTarget final : public HostileTarget {
     links_.Place(places_);
     engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
-    sender_->OnSlot([this](const Slot& slot) { NameBuffersAt(slot); });
+    sender_->OnSlot([this](const Slot& slot) { Sent(slot); });
   }
 
   std::vector<Way> Ways() override {
@@ -153,6 +157,25 @@ class CameraTarget final : public HostileTarget {
     sender_->Send(m, camera_records::Encode(row, word, places_), bend);
   }
 
+  /// What the image will take from `slot`, as the host sent it.
+  void Sent(const Slot& slot) {
+    KeepCadenceRunnable(slot);
+    NameBuffersAt(slot);
+  }
+
+  /// A door-bell cadence of a few microseconds has the image take a timer interrupt that often,
+  /// for as long as it stands: while the image then waits out a lost answer (500 s), the board
+  /// would run hundreds of millions of them. Such a cadence is sent as the least the board runs.
+  void KeepCadenceRunnable(const Slot& slot) {
+    const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length);
+    const auto command = record ? base::Load<FrameCoalesceCommand>(*record) : std::nullopt;
+    if (!command || command->header.id != CISP_CMD_FRAME_COALESCE_FREQ_SET) return;
+    const uint32_t cadence = command->cadence_us;
+    if (cadence == 0 || cadence >= kLeastCadenceUs) return;
+    camera_.memory().Write(slot.address + offsetof(FrameCoalesceCommand, cadence_us),
+                           base::Le<uint32_t>(kLeastCadenceUs));
+  }
+
   /// The host memory that the record in `slot` names, as the image will take it, is the image's to
   /// give back: what then lies at the slot's address, for the slot's length, which a bent slot can
   /// name apart from any one record the host wrote.
@@ -224,10 +247,10 @@ class CameraTarget final : public HostileTarget {
     std::optional<Slot> sent;
     sender_->OnSlot([this, &sent](const Slot& slot) {
       if (!sent) sent = slot;
-      NameBuffersAt(slot);
+      Sent(slot);
     });
     sender_->Send(m, record, Bend::kNothing);
-    sender_->OnSlot([this](const Slot& slot) { NameBuffersAt(slot); });
+    sender_->OnSlot([this](const Slot& slot) { Sent(slot); });
     const uint32_t base = in_block ? places_.block : sent->address;
     const uint32_t size = in_block ? places_.block_size : static_cast<uint32_t>(record.size());
     const uint32_t from = static_cast<uint32_t>(m.Below(size));

@@ -799,6 +799,12 @@ class CImageCaptureCore : public CMultiFilter,
   void ReplayDmaInputProgram();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
+  /// A start while a replay is active drives the devices on the dummy bus and watches its frames
+  /// with the replay's long frame-timeout multiple.
+  void ReplayDevicesDetach();
+  /// Devices put on the dummy bus get their own buses back, and the frame-timeout multiple that
+  /// a replay's start replaced comes back.
+  void DetachedDevicesRestore();
   /// What the sensor's configuration `config` says for a conversion.
   q6isp::replay::ConfigurationFacts ConfigurationFactsOf(uint32_t config);
 
@@ -829,6 +835,9 @@ class CImageCaptureCore : public CMultiFilter,
   };
   sReprocessWindows reprocessWindows_{};
   uint8_t reprocessDevicesDetached_ = 0;
+  /// A replay's start put the devices on the dummy bus; the frame-timeout multiple it replaced.
+  uint8_t replayDevicesDetached_ = 0;
+  uint32_t watchdogBeforeReplay_ = 0;
   // The frame in reprocessing, while its steps run.
   CBuffer* reprocessRaw_ = nullptr;
   CBuffer* reprocessMeta_ = nullptr;

@@ -164,18 +164,7 @@ int CImageCaptureCore::ProcessStart() {
   (void)InterruptsControl(false, static_cast<int>(sifIndex_));
   MetaBufferGet();
   // Step 5: a replay drives the devices on the dummy bus.
-  if (ReplayActive()) {
-    CSMBusController* const dummy = CSystemConfigurator::instance != nullptr
-                                        ? CSystemConfigurator::instance->DummyInstanceGet()
-                                        : nullptr;
-    sensor_->SMBusControllerSet(dummy);
-    if (focus_ != nullptr) focus_->SMBusControllerSet(dummy);
-    if (strobe_ != nullptr) {
-      strobe_->SMBusControllerSet(dummy);
-      if (CISRManager::instance != nullptr) CISRManager::instance->Mask(kStrobeInterrupt);
-    }
-    watchdogMultiple_ = kReplayWatchdog;
-  }
+  if (ReplayActive()) ReplayDevicesDetach();
   PendingControlFlush();  // Step 6.
   // From here the filter streams: the frame-start synchronisations prepare its frames, until the
   // stopped processing.
@@ -189,6 +178,33 @@ int CImageCaptureCore::ProcessStart() {
     captureStartState_ = kCaptureStartDone;
   }
   return 0;
+}
+
+void CImageCaptureCore::ReplayDevicesDetach() {
+  CSMBusController* const dummy = CSystemConfigurator::instance != nullptr
+                                      ? CSystemConfigurator::instance->DummyInstanceGet()
+                                      : nullptr;
+  if (sensor_ != nullptr) sensor_->SMBusControllerSet(dummy);
+  if (focus_ != nullptr) focus_->SMBusControllerSet(dummy);
+  if (strobe_ != nullptr) {
+    strobe_->SMBusControllerSet(dummy);
+    if (CISRManager::instance != nullptr) CISRManager::instance->Mask(kStrobeInterrupt);
+  }
+  // The capture stop gives the devices their buses back (the bus-detached flag), and the multiple
+  // that live frames are watched with comes back with them: a replay that ends before its frames
+  // ran leaves a stop waiting for a frame end that only the watchdog brings.
+  busDetached_ = 1;
+  if (replayDevicesDetached_ == 0) watchdogBeforeReplay_ = watchdogMultiple_;
+  replayDevicesDetached_ = 1;
+  watchdogMultiple_ = kReplayWatchdog;
+}
+
+void CImageCaptureCore::DetachedDevicesRestore() {
+  if (busDetached_ != 0) BusControllersRestore();
+  busDetached_ = 0;
+  reprocessDevicesDetached_ = 0;
+  if (replayDevicesDetached_ != 0) watchdogMultiple_ = watchdogBeforeReplay_;
+  replayDevicesDetached_ = 0;
 }
 
 int CImageCaptureCore::ProcessStopping() {

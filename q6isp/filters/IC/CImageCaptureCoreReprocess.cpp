@@ -107,6 +107,9 @@ int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
 
 void CImageCaptureCore::ReplayEnd() {
   replay_.frameCount = 0;
+  // A replay that a start began and that ends before its frames ran hands the camera back as the
+  // stop would: its devices on their own buses, its frames watched as live ones.
+  if (replayDevicesDetached_ != 0) DetachedDevicesRestore();
   // What a replay that ends early took (the frame's host metadata it retained, its file
   // buffers) goes back as at its stop: the host's buffer would be lost else.
   ReplayRelease();

@@ -108,11 +108,7 @@ struct CImageCaptureCore::StateCommands {
     // Step 5.
     if (f.ReplayActive() && !(f.replay_.mode != 0)) (void)f.ReplayStop();
     // Step 6.
-    if (f.busDetached_ != 0) {
-      f.BusControllersRestore();
-      f.busDetached_ = 0;
-      f.reprocessDevicesDetached_ = 0;
-    }
+    if (f.busDetached_ != 0) f.DetachedDevicesRestore();
     // Steps 7 and 8.
     if (f.strobe_ != nullptr && f.fsmFlash_ != nullptr) {
       (void)CFSM::PostCallback(f.fsmFlash_, kFlashStop);

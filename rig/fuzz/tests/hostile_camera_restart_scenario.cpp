@@ -1,16 +1,18 @@
 // Channel 0 as a host's traffic may leave it before the main job sets it up again, on board 174:
 // the system stopped, which tears every channel down with its pools; the exposure's frame-rate
 // limit lowered to 6 frames a second, the metadata or raw pool given planes that the lent
-// buffers do not fill, and a scaler's output set up and switched on with no buffer lent for it
-// (the flow drops each frame that it cannot give an output buffer), each of which outlasts the
-// channel's stop and its configuration's selection. The main job sets channel 0 up as a host
-// does, and it streams the model again at the configuration's 60 frames a second.
+// buffers do not fill, the sensor interface's output set to 8-bit samples, and a scaler's output
+// set up and switched on with no buffer lent for it (the flow drops each frame that it cannot
+// give an output buffer), each of which outlasts the channel's stop and its configuration's
+// selection. The main job sets channel 0 up as a host does, and it streams the model again at
+// the configuration's 60 frames a second.
 #include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
@@ -70,6 +72,12 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
        }},
       {"a metadata pool of 127-byte planes", [&] { return PoolGeometry(Kind::kMetadata, 127, 0); }},
       {"a raw pool of 64-byte lines", [&] { return PoolGeometry(Kind::kRaw, 64 * 1512, 64); }},
+      {"the sensor interface's pixel format 0",
+       [&] {
+         return stream.client()
+             .Channel(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, wide, sCIspCmdChSifPixelFormatSet{})
+             .status;
+       }},
       {"the first scaler's output set up and on, with no buffer lent for it",
        [&] { return ScalerOutput(CISP_CMD_CH_OUTPUT_CONFIG_SET, 0); }},
       {"the second scaler's output set up and on",
