@@ -179,6 +179,7 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
+  wide_sensor_ = WideSensor();
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
@@ -209,6 +210,7 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
+  if (WideSensor() != wide_sensor_) PowerDownForTheSensor();
   // The host's traffic since may have selected another configuration or stopped the system, which
   // tears the channels down with their pools and forgets the selection: the system is started
   // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
@@ -216,6 +218,25 @@ void CameraStream::CheckMainJob() {
     Fail("the camera did not start again");
   StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
+}
+
+std::optional<uint32_t> CameraStream::WideSensor() {
+  const auto info = client_.Channel(CISP_CMD_CH_INFO_GET, CameraClient::ChannelWord(kWideChannel),
+                                    sCIspCmdChInfoGet{});
+  const auto record = info.As<sCIspCmdChInfoGet>();
+  if (info.status != Status::kDone || record.sensorPresent == 0) return std::nullopt;
+  return record.hwWords16[0].get();
+}
+
+void CameraStream::PowerDownForTheSensor() {
+  // A sensor install deletes the sensor that the image found at power-on, and id 0 brings none
+  // back: the image probes its channels' sensors only as it starts. The power-down is not
+  // answered; the image stops.
+  camera_.core().ExpectStop();
+  camera_.host().Submit("IO", client_.Encode(CISP_CMD_POWER_DOWN, CommandHeader{}),
+                        sizeof(CommandHeader));
+  camera_.PowerOffWhenStopped();
+  Fail("%.*s", static_cast<int>(kPoweredDownForTheSensor.size()), kPoweredDownForTheSensor.data());
 }
 
 void CameraStream::AwaitCommands() {

@@ -9,7 +9,9 @@
 // and the heap and shared memory are within 64 KiB of what they were after boot (when both cameras
 // had started once); the system started and channel 0 set up again as a host sets it up, it
 // delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
-// plane the model's rendering.
+// plane the model's rendering. A channel 0 without the sensor it had after boot, which a host's
+// sensor install takes away and which the image finds again only when it powers on, is powered
+// down for a fresh boot instead.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/function_ref.h"
@@ -38,6 +41,10 @@ class CameraStream {
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
   /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
   static constexpr uint32_t kNamedPool = 29;
+  /// What the main job fails with once it has powered the camera down because channel 0 lost the
+  /// sensor it had after boot, which the image finds again only at a fresh boot.
+  static constexpr std::string_view kPoweredDownForTheSensor =
+      "channel 0 lost the sensor it had after boot: the camera is powered down for a fresh boot";
 
   explicit CameraStream(CameraBoard& camera);
 
@@ -75,6 +82,11 @@ class CameraStream {
     std::map<uint32_t, HostMemory::Block> blocks;
   };
 
+  /// Channel 0's sensor as the image reports it: the id of the sensor in use, none without one.
+  std::optional<uint32_t> WideSensor();
+  /// Powers the camera down, the one way the host has to make the image find channel 0's sensor
+  /// again, and fails the run with kPoweredDownForTheSensor.
+  [[noreturn]] void PowerDownForTheSensor();
   void HoldStream();
   void ResumeStream();
   void CheckConfiguration();
@@ -112,6 +124,8 @@ class CameraStream {
   PlacedSensor front_placed_;
   std::optional<FrameHost> frames_;
   std::optional<Holdings> at_rest_;
+  /// Channel 0's sensor after boot.
+  std::optional<uint32_t> wide_sensor_;
   /// The buffers lent to channel 0 at each start, taken back at each stop.
   std::vector<BufferLender::Buffer> wide_buffers_;
   /// The frame host's buffers that came back unused since the last stop, not lent again.
