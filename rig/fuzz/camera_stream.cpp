@@ -43,6 +43,8 @@ constexpr uint32_t kFrameRate = 15'363;
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
 constexpr unsigned kMsBESetupSource = 27;
 constexpr uint32_t kChannels = 6;
+/// The outputs that CISP_CMD_CH_OUTPUT_ENABLE switches: the two scalers', then the colour output.
+constexpr uint32_t kOutputs = 3;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
@@ -452,6 +454,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
       geometry.planeCount = 1;
       done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
               Status::kDone;
+    }
+    // So does an output that the host switched on: the two scalers' and the colour output. The
+    // host lends none of their buffers, and the flow drops each frame that it cannot give one.
+    for (uint32_t output = 0; output < kOutputs; ++output) {
+      sCIspCmdChOutputEnable off{};
+      off.outputIndex = output;
+      done &= client_.Channel(CISP_CMD_CH_OUTPUT_ENABLE, word, off).status == Status::kDone;
     }
   }
   lend();
