@@ -2,11 +2,12 @@
 // creation table, as target_task builds it, and the harness whose steps give a rear camera's core
 // filter a camera module with a status LED (ld_steps.cpp). The steps run on "ISP"'s task, as its
 // channel controller's jobs do.
+#include "q6isp/tests/q6isp_capture/ld_image.h"
+
 #include <span>
 
 #include "q6isp/common/imageflow/Q8/creation_table.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
-#include "q6isp/tests/q6isp_capture/ld_image.h"
 #include "q6isp/tests/support/factory_controller.h"
 #include "q6isp/tests/support/step_harness.h"
 #include "vrn/bsp/startup.h"

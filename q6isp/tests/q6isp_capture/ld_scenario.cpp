@@ -35,9 +35,7 @@ class CoreStatusLed : public CaptureScenario {
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(StartSystem(1, start_channels));
   }
-  bool LedModule(uint32_t channel, uint64_t ratio) {
-    return Step("ldmodule", channel, ratio) == 1;
-  }
+  bool LedModule(uint32_t channel, uint64_t ratio) { return Step("ldmodule", channel, ratio) == 1; }
   uint64_t Led(uint32_t channel, Field what) { return Step("ldled", channel, what); }
 
   Answer BrightnessSet(uint32_t channel, uint16_t value) {
