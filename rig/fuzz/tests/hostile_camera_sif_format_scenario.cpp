@@ -1,8 +1,8 @@
-// The sensor interface's output format changed by the host while channel 0 streams, on board
-// 174. The firmware programs the output DMA with whatever raw format and pack type the host
-// names, and the DMA writes the frames in that layout: 8-bit samples, or samples packed into a
-// bit stream. The channel goes on streaming through it, and the main job, which sets the format
-// back, finds the model's frames again.
+// The sensor interface's output format changed by the host on streaming channel 0, on board 174.
+// The firmware keeps whatever raw format and pack type the host names and programs the output DMA
+// with them at the channel's next start; the DMA then writes the frames in that layout: 8-bit
+// samples, or samples packed into a bit stream. The channel streams through it, and the main job,
+// which sets the format back, finds the model's frames again.
 #include <chrono>
 
 #include <gtest/gtest.h>
