@@ -8,6 +8,10 @@
 //   dtsifr (on)        selects configuration 0 of the wide module (channel 0) as the board file
 //                      gives it but with its SIFR byte = on, then gives the module its own
 //                      configurations again; the channel's SIFR switch after the selection.
+//   dtstrobe (rate)    selects configuration 0 of the wide module as dtsifr does, but with a
+//                      strobe and the hardware information's 32-bit rate = rate, then gives the
+//                      module its own answers again; the flash frame count (main-flash word 3)
+//                      that the exposure filter holds after the selection.
 #include <cstring>
 #include <iterator>
 
@@ -113,10 +117,31 @@ uint64_t SifrSelection(uint64_t on, uint64_t, uint64_t) {
   return info->config.sifrEnable ? 1 : 0;
 }
 
+uint64_t StrobeSelection(uint64_t rate, uint64_t, uint64_t) {
+  constexpr size_t kWide = 0;
+  constexpr uint64_t kFlashFrames = 3;
+  CDSControllerBase* controller = channels_test::ChannelController();
+  auto& modules = graph_test::doubles::Doubles().modules;
+  const graph_test::doubles::ModuleAnswers* own = modules[kWide];
+  if (controller == nullptr || own == nullptr || own->hwInfo == nullptr) return kNone;
+  static q6isp::sCICHwInfo hw{};
+  static graph_test::doubles::ModuleAnswers answers{};
+  hw = *own->hwInfo;
+  hw.strobePresent = 1;
+  hw.moduleF = static_cast<uint32_t>(rate);
+  answers = *own;
+  answers.hwInfo = &hw;
+  modules[kWide] = &answers;
+  (void)controller->ChannelConfigSelect(kWide, 0, false, 0);
+  modules[kWide] = own;
+  return MainFlashWord(kWide, kFlashFrames, 0);
+}
+
 constexpr DrvStep kRows[] = {
     {"dtuse", &UseTuning},
     {"dtflash", &MainFlashWord},
     {"dtsifr", &SifrSelection},
+    {"dtstrobe", &StrobeSelection},
 };
 
 }  // namespace
