@@ -97,6 +97,12 @@ TEST_F(ChannelDefaults, ConfigurationSelectCountsTheMainFlashFramesOfTheStrobePe
   }
 }
 
+// The selection answers the capture filter's last result: an exposure filter that refuses the
+// main-flash parameters does not fail it.
+TEST_F(ChannelDefaults, ConfigurationSelectAnswersTheCaptureFiltersResult) {
+  EXPECT_EQ(Step("dtflashfail"), 0u);
+}
+
 // A configuration's SIFR byte becomes the channel's SIFR switch at its selection.
 TEST_F(ChannelDefaults, ConfigurationSelectTakesTheConfigurationsSifrSwitch) {
   EXPECT_EQ(Step("dtsifr", 1), 1u);
