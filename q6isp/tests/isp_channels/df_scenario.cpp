@@ -90,9 +90,10 @@ TEST_F(ChannelDefaults, ConfigurationSelectCountsTheMainFlashFramesOfTheStrobePe
     sCIspCmdChProperty period{};
     period.property = 12;
     period.value = c.period;
-    ASSERT_EQ(Command(CISP_CMD_CH_PROPERTY_WRITE, CameraClient::ChannelWord(kWide, 0, false), period)
-                  .status,
-              Status::kDone);
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_PROPERTY_WRITE, CameraClient::ChannelWord(kWide, 0, false), period)
+            .status,
+        Status::kDone);
     EXPECT_EQ(Step("dtstrobe", c.rate), c.frames) << c.period << " " << c.rate;
   }
 }
