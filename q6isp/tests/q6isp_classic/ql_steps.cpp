@@ -312,9 +312,10 @@ uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
   return posted;
 }
 
-constexpr DrvStep kSteps[] = {{"qlmodule", Module},   {"qlled", Record},    {"qlput", Put},
-                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes},
-                              {"qlsph", SplitHostBytes}, {"qlmotion", Motion}};
+constexpr DrvStep kSteps[] = {
+    {"qlmodule", Module},      {"qlled", Record},    {"qlput", Put},
+    {"qlhw", HardwareWord},    {"qlspd", SplitFill}, {"qlspb", SplitBytes},
+    {"qlsph", SplitHostBytes}, {"qlmotion", Motion}};
 
 }  // namespace
 
