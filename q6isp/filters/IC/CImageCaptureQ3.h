@@ -727,6 +727,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void MotionInput(CBuffer* buffer);
   void FirstFrameSettings(const uint32_t* words);
   void NewFrameRecordFields();
+  uint32_t DataSourceOfFrame() const;
   void QuadraFrame();
   void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
   void SecondReadoutMark();
