@@ -97,6 +97,11 @@ class CameraStream {
   /// as `setup` says.
   void StartWide(base::FunctionRef<void()> lend, Setup setup);
   void LendAgain();
+  /// Waits for channel 0's first frame since its start. A start that asked the host for a file
+  /// that it lacks (a replay that the host's traffic left for the next start) ends that replay
+  /// before its first frame, with the camera's sensor started on the replay's dummy bus: the host
+  /// stops the channel and starts it again, once.
+  void AwaitFirstFrame();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();
   bool FrameMatchesModel(const FrameHost::Frame& frame);
@@ -116,6 +121,8 @@ class CameraStream {
   std::vector<BufferLender::Buffer> wide_buffers_;
   /// The frame host's buffers that came back unused since the last stop, not lent again.
   std::vector<BufferLender::Buffer> spare_;
+  /// The file requests that the host had refused when channel 0 last started.
+  size_t files_refused_at_start_ = 0;
 };
 
 }  // namespace rig
