@@ -7,7 +7,8 @@
 // reprocessing and temporal filtering ended and its recycling stopped, gives back each buffer it
 // was lent, once; then the kernel's pools hold no more of any kind, no task is there that was not,
 // and the heap and shared memory are within 64 KiB of what they were after boot (when both cameras
-// had started once); the system started and channel 0 set up again as a host sets it up, it
+// had started once); the system started and channel 0 set up again as a host sets it up (and
+// started once more when its start asked the host for a file that it lacks and sent no frame), it
 // delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
 // plane the model's rendering.
 #pragma once
