@@ -35,7 +35,9 @@ using sRVFSetting = sTuningTable<18>;
 using sCTFTuningParam = sTuningTable<120>;
 using sLSCPolynomialCoeff = sTuningTable<56>;
 using sBCFPurpleFringeCoeff = sTuningTable<100>;
-using sPeakTrackingSpeedTable = sTuningTable<32>;
+/// The focus engine's peak-tracking speeds: eleven {initial step, tracking step} pairs of u32,
+/// which the engine reads through the pointer it is given for as long as tracking runs.
+using sPeakTrackingSpeedTable = sTuningTable<88>;
 /// Flicker detection has no default: the base answers null.
 struct sFlickerParameters;
 

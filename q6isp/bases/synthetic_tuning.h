@@ -35,6 +35,63 @@ constexpr T Synthetic(uint32_t chip, unsigned slot, unsigned variant = 0) {
 template <typename T, uint32_t Chip, unsigned Slot, unsigned Variant = 0>
 inline constexpr T kTable = Synthetic<T>(Chip, Slot, Variant);
 
+/// Little-endian bytes of `value` at `at`.
+template <typename T, typename Table>
+constexpr void PutLe(Table& table, size_t at, T value) {
+  for (size_t byte = 0; byte < sizeof(T); ++byte) {
+    table.bytes[at + byte] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * byte));
+  }
+}
+
+/// The peak-tracking speeds are steps of the lens: small ones, growing with the speed index, so
+/// that a sensor's focus stays within its range while it tracks.
+constexpr sPeakTrackingSpeedTable PeakTrackingSynthetic(uint32_t chip, unsigned variant) {
+  constexpr size_t kEntries = sizeof(sPeakTrackingSpeedTable) / 8;
+  sPeakTrackingSpeedTable table{};
+  const uint32_t offset = static_cast<uint32_t>(Seed(chip, 64, variant) >> 61);
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint32_t step[2] = {4 + 2 * static_cast<uint32_t>(i) + offset,
+                              2 + static_cast<uint32_t>(i)};
+    PutLe(table, 8 * i, step[0]);
+    PutLe(table, 8 * i + 4, step[1]);
+  }
+  return table;
+}
+template <uint32_t Chip, unsigned Slot, unsigned Variant>
+inline constexpr sPeakTrackingSpeedTable kTable<sPeakTrackingSpeedTable, Chip, Slot, Variant> =
+    PeakTrackingSynthetic(Chip, Variant);
+
+/// The tone curve's five lux tables (black level, white weight, linearity white, maximum
+/// adjustment, linearity black), 34 bytes each: three points at lux 0, 160 and 256 around values
+/// of the curve's own range, so that the curve stays a curve.
+constexpr sToneCurveLuxAdaptationTable ToneCurveLuxSynthetic(uint32_t chip, unsigned variant) {
+  constexpr size_t kTableBytes = 34;
+  constexpr uint16_t kLux[3] = {0, 160, 256};
+  constexpr int16_t kBase[5] = {8, 120, 192, 260, 96};
+  sToneCurveLuxAdaptationTable table{};
+  uint64_t state = Seed(chip, 12, variant);
+  for (size_t p = 0; p < 5; ++p) {
+    const size_t at = kTableBytes * p;
+    PutLe<uint16_t>(table, at, 3);
+    for (size_t i = 0; i < 3; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      PutLe<uint16_t>(table, at + 2 + 2 * i, kLux[i]);
+      PutLe<int16_t>(table, at + 18 + 2 * i, static_cast<int16_t>(kBase[p] + (state >> 60)));
+    }
+  }
+  return table;
+}
+template <uint32_t Chip, unsigned Slot, unsigned Variant>
+inline constexpr sToneCurveLuxAdaptationTable
+    kTable<sToneCurveLuxAdaptationTable, Chip, Slot, Variant> =
+        ToneCurveLuxSynthetic(Chip, Variant);
+/// Their biases, 8 bytes each: none.
+template <uint32_t Chip, unsigned Slot, unsigned Variant>
+inline constexpr sToneCurveLuxAdaptationBias
+    kTable<sToneCurveLuxAdaptationBias, Chip, Slot, Variant> = sToneCurveLuxAdaptationBias{};
+
 /// The focus-statistics records are writable: the host changes their luma coefficients.
 template <uint32_t Chip, unsigned Variant = 0>
 constinit inline sAfStatsConfig afStatsConfig = Synthetic<sAfStatsConfig>(Chip, 65, Variant);

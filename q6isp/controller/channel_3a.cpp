@@ -82,6 +82,24 @@ void q6isp::controller::TuningPropertyRead(uint32_t channel, uint32_t id, uint32
   if (CSensorTuningParam* tuning = TuningOf(channel)) tuning->PropertyRead(id, value);
 }
 
+bool q6isp::controller::ToneCurveLuxTablesGet(uint32_t channel, ToneCurveLuxTables* out) {
+  CSensorTuningParam* tuning = TuningOf(channel);
+  if (tuning == nullptr) return false;
+  const sToneCurveLuxAdaptationTable* tables = tuning->ToneCurveLuxAdapationTable();
+  const sToneCurveLuxAdaptationBias* biases = tuning->ToneCurveLuxAdaptationTableBias();
+  if (tables == nullptr || biases == nullptr) return false;
+  *out = {.tables = reinterpret_cast<const std::byte*>(tables->bytes),
+          .tablesSize = sizeof(tables->bytes),
+          .biases = reinterpret_cast<const std::byte*>(biases->bytes),
+          .biasesSize = sizeof(biases->bytes)};
+  return true;
+}
+
+bool q6isp::controller::ExposureRatioLimitsGet(uint32_t channel, int* lowest, int* highest) {
+  CSensorTuningParam* tuning = TuningOf(channel);
+  return tuning != nullptr && tuning->ExposureLimit(lowest, highest) == 0;
+}
+
 uint32_t CDSControllerBase::GetAEMaxGain(sDSCChannelInfo* info, uint32_t configuration) {
   CTuningParamService* service = CTuningParamService::instance;
   CSensorTuningParam* tuning =

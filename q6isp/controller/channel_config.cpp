@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -27,6 +30,32 @@ constexpr uint32_t kAbsentWidth = 640;
 constexpr uint32_t kAbsentHeight = 480;
 /// The auxiliary pyramid property of the controller.
 constexpr uint32_t kAuxPyramidProperty = 0x1419;
+
+/// The exposure filter's main-flash parameters of a selected configuration, but for the flash
+/// frame count and the flash time: word 0's pre-flash frame limits (bytes 4, 10, 4, 10), then
+/// words 1, 2, 4 and 7.
+constexpr uint32_t kPreflashFrameLimits = 4u | 10u << 8 | 4u << 16 | 10u << 24;
+constexpr uint32_t kMainFlashWord1 = 200;
+constexpr uint32_t kMainFlashWord2 = 0;
+constexpr uint32_t kMainFlashWord4 = 1;
+constexpr uint32_t kMainFlashWord7 = 256;
+/// The byte of a configuration's SIFR flags that says SIFR is on.
+constexpr size_t kSifrOnByte = 0;
+/// The sensor type whose still side-by-side switch follows the channel's.
+constexpr uint32_t kSideBySideSensorType = 1;
+
+/// The frames a main flash lasts in the configuration: none without strobe; else the clock word
+/// t over r + 1, r the ms of a strobe period (module rate / the strobe's high period) times the
+/// line length; 1 when r is 0.
+uint32_t FlashFrameCount(const q6isp::sCICHwInfo& hw, const sCICConfigurationGet& cfg) {
+  if (hw.strobePresent == 0) return 0;
+  const uint32_t period =
+      base::DivideOrZero(q6isp::hw_info::LineRate(hw), CStrobeDriver::strobe_hi_period_frames);
+  const uint64_t r =
+      uint64_t{base::DivideRoundingUp<uint32_t>(1000, period)} * cfg.frameSizeWords[0];
+  if (r == 0) return 1;
+  return static_cast<uint32_t>(cfg.frameSizeWords[2] / r + 1);
+}
 
 /// The set file's header and its command entries.
 struct SetFileHeader {
@@ -98,6 +127,8 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->zoom.rawImageHeight = cfg.height;
     SensorSizeStore(*info, cfg.width, cfg.height);
     info->config.frameRate = cfg.maxFrameRate;
+    // The configuration's SIFR switch: the front end halves its frames.
+    info->config.sifrEnable = cfg.bytes156[kSifrOnByte] != 0;
     info->config.currentConfig = n;
     if (!contextSwitch) {
       result = AEConfigure(info, configuration, &cfg);
@@ -105,6 +136,20 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     }
     result = capture->HighFPSAFConfig(
         channel, info->switches.contextSwitch != 0 && info->switches.highFrameRateFocus);
+    if (auto* ae = static_cast<CAEBase*>(info->aeFilter)) {
+      const sAEMainFlashParams flash{
+          .words = {
+              kPreflashFrameLimits,
+              kMainFlashWord1,
+              kMainFlashWord2,
+              FlashFrameCount(hw, cfg),
+              kMainFlashWord4,
+              static_cast<uint32_t>(uint64_t{cfg.frameSizeWords[2]} * 8 / 125),
+              info->switches.flashWord,
+              kMainFlashWord7,
+          }};
+      result = ae->MainFlashParamsSet(channel, &flash, true);
+    }
   } else {
     info->config.currentConfig = n;
     info->pools.rawWidth = kAbsentWidth;
@@ -144,6 +189,10 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
   info->fd.window[0] = info->fd.window[1] = 0;
   info->fd.window[2] = info->fd.window[3] = 1000;
   (void)DetermineFlowType(info);
+  if (CProcWindowService* windows = CProcWindowService::instance) {
+    const bool still = info->config.sensorType != kSideBySideSensorType || info->zoom.sbsEnable;
+    windows->SbsStillEnableSet(static_cast<uint8_t>(channel), still);
+  }
   return result;
 }
 

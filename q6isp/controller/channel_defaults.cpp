@@ -11,6 +11,7 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/af_commands.h"
+#include "q6isp/wire/host_metadata_af.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr uint32_t kTransitionPoint = 50;
 constexpr uint16_t kUnity = 16384;
 /// The focus default block: {50, 50, 900, 900}.
 constexpr uint16_t kFocusDefaults[4] = {50, 50, 900, 900};
+static_assert(sizeof(sPeakTrackingSpeedTable) == sizeof(sFocusPeakTrackingSpeedTable));
 
 CSensorTuningParam* TuningOf(unsigned long channel) {
   CTuningParamService* service = CTuningParamService::instance;
@@ -79,12 +81,19 @@ int CDSControllerBase::DefaultSetupAWB(unsigned long channel) {
 int CDSControllerBase::DefaultSetupAF(unsigned long channel) {
   sDSCChannelInfo* info = ChannelInfoGet(channel);
   if (info == nullptr) return 0;
+  CAFVelmo* af = imageFlow_ != nullptr ? imageFlow_->AFGet(channel) : nullptr;
+  CSensorTuningParam* tuning = TuningOf(channel);
+  if (af != nullptr && tuning != nullptr) {
+    // The tuning's table is the engine's own layout, and a constant: the engine keeps the pointer.
+    if (const sPeakTrackingSpeedTable* speeds = tuning->PeakTrackingSpeedTable()) {
+      (void)af->FocusPeakTrackingSpeedTableSet(
+          channel, reinterpret_cast<const sFocusPeakTrackingSpeedTable*>(speeds));
+    }
+  }
   for (size_t n = 0; n < 4; ++n) info->config.focusDefaults[n] = kFocusDefaults[n];
   info->config.focusDefaultsSet = true;
   return 0;
 }
-
-int CDSControllerBase::DefaultSetupToneCurve(unsigned long) { return 0; }
 
 namespace {
 

@@ -34,6 +34,8 @@ constexpr size_t kPoolDescriptors = 16;
 constexpr uint32_t kGainLow = 13107;
 constexpr uint32_t kGainHigh = 19661;
 constexpr uint16_t kUnitGain = 16384;
+/// The flash word of a channel's main-flash parameters until the host sets one.
+constexpr uint32_t kDefaultFlashWord = 4096;
 constexpr uint32_t kInverseUnit = 0x10000000;
 
 /// The channel's pools that set-up creates, in creation order.
@@ -151,11 +153,13 @@ void CDSControllerBase::ChannelCommonInit(unsigned long channel) {
   info->multiCamWord = 0xFFFFFFFF;
   info->pools.recyclingActive = false;
   info->pools.recycleMode = 1;
+  info->pools.sinkUnbound = false;
   info->pools.rawFormat = 3;
   info->pools.rawPackType = 1;
   info->config.inverseGain[0] = info->config.inverseGain[1] = kUnitGain;
   info->config.zoomSecond = 2048;
   info->switches.ltmToneCurveSelect = 0;
+  info->switches.flashWord = kDefaultFlashWord;
   info->streaming = false;
   for (uint16_t& factor : info->zoom.zoomFactor) factor = q6isp::kZoom1x;
   info->fd.state = 0;

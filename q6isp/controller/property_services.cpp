@@ -2,6 +2,7 @@
 // clocks and frequency dithering, the strobe, the event loggers, the I2C controllers, the lens
 // objects, the tunable manager, the processing blocks' buffers, the power service, the device and
 // the runtime resource manager.
+#include "q6isp/IspEngine/CIspEngineServerQ8.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/chronel_snapshot.h"
@@ -20,6 +21,7 @@
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/mmu.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ constexpr uint16_t kEVMinusMinimum = 10'000;
 constexpr uint16_t kEVMinusMaximum = 20'000;
 /// The auxiliary pyramid's levels when property 5145 turns it on.
 constexpr unsigned kAuxPyramidLevels = 4;
+/// Reads of the MMU registry: the short log (entries not wired quietly) and the whole one.
+constexpr uint32_t kMmuShortLog = 24576;
+constexpr uint32_t kMmuWholeLog = 24577;
 
 /// The I2C controller of number `channel`, or null when there is none.
 CSMBusController* I2CController(unsigned long channel) {
@@ -73,6 +78,13 @@ void EventLoggerControl(uint32_t id, uint32_t value) {
       EventLogger::ReportAll();
       break;
   }
+}
+
+/// Property 20481: the engine's retention check of register section `section`. The engine server
+/// of this generation is the only one the configurator makes.
+void RetentionValidationStart(uint32_t section) {
+  auto* server = static_cast<CIspEngineServerQ8*>(CIspEngineServer::pGlobalInstance);
+  if (server != nullptr) server->startRetentionValidation(section);
 }
 
 /// Property 16: a new dither mode re-applies the default clock, inside the dithering range only.
@@ -255,6 +267,7 @@ bool CDSControllerBase::PropertyWriteService(unsigned long channel, uint32_t id,
       return true;
     case 20481:
       if (power != nullptr) power->PowerServiceEnable(1);
+      RetentionValidationStart(value);
       return true;
     case 24704:
       if (info != nullptr && info->captureFilter != nullptr)
@@ -288,6 +301,10 @@ bool CDSControllerBase::PropertyReadService(unsigned long channel, uint32_t id, 
     case 26112:
       if (CIspRTResourceManager* resources = CIspRTResourceManager::instance)
         (void)resources->PropertyRead(static_cast<uint32_t>(channel), id, value);
+      return true;
+    case kMmuShortLog:
+    case kMmuWholeLog:
+      if (CMMU::instance != nullptr) CMMU::instance->Log(CLogger::Print, id == kMmuWholeLog);
       return true;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "rig/fuzz/camera_stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -35,14 +36,21 @@ constexpr size_t kFramesASecond = 60;
 /// The sensor interface's pixel format and pack type that the capture filter starts with: RAW14,
 /// one sample to a 16-bit word, which holds the sensor's 10-bit samples as the model renders them.
 constexpr uint8_t kSifPixelFormat = 3, kSifPackType = 1;
+/// The same in frames a second × 256, as the exposure's frame-rate commands take it.
+constexpr uint32_t kFrameRate = 15'363;
 }  // namespace wide
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
 constexpr unsigned kMsBESetupSource = 27;
 constexpr uint32_t kChannels = 6;
+/// The outputs that CISP_CMD_CH_OUTPUT_ENABLE switches: the two scalers', then the colour output.
+constexpr uint32_t kOutputs = 3;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
+/// The tags of the shared blocks that the image takes at a host's first request and keeps until a
+/// system stop tears its graph down, one block of each at most: the depth engine's ('PDE').
+constexpr uint32_t kKeptOnceTags[] = {0x50444500};
 /// Long enough for a wait of the back channel's on an answer that never comes (500,000 ticks).
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
@@ -153,7 +161,9 @@ void CameraStream::Boot() {
   // which would come back again at once. The next start lends those.
   frames_->KeepReturned(
       [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
-        if (buffer.tag >= kFirstForeignTag || buffer.pool == kNamedPool) return true;
+        if (buffer.tag >= kFirstForeignTag || buffer.pool == named_memory::kPool ||
+            buffer.pool == named_memory::kVideoPool)
+          return true;
         if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
         spare_.push_back(buffer);
         return true;
@@ -177,24 +187,23 @@ void CameraStream::Boot() {
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
+  wide_sensor_ = WideSensor();
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
-void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
-  const auto header = base::Load<CommandHeader>(record);
-  if (!header || header->id != CISP_CMD_CH_RAW_FRAME_PROCESS) return;
-  const auto frame = base::Load<sCIspCmdChRawFrameProcess>(record);
-  if (!frame) return;
-  std::vector<BufferLender::Buffer> named = {
-      {kNamedPool, frame->rawTag, {frame->raw.address}},
-      {kNamedPool, frame->metaTag, {frame->metaAddress}},
-  };
-  if (frame->output0.address != 0)
-    named.push_back(
-        {kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
-  if (frame->meta2Address != 0 && frame->meta2Size != 0)
-    named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
-  frames_->lender().Name(named);
+std::vector<BufferLender::Buffer> CameraStream::NameBuffersOf(
+    std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked) {
+  std::vector<BufferLender::Buffer> named = named_memory::NamedBy(record);
+  std::vector<BufferLender::Buffer> fresh;
+  for (const BufferLender::Buffer& buffer : named) {
+    const bool already = std::ranges::any_of(booked, [&](const BufferLender::Buffer& before) {
+      return before.pool == buffer.pool && before.tag == buffer.tag &&
+             before.planes == buffer.planes;
+    });
+    if (!already) fresh.push_back(buffer);
+  }
+  if (!fresh.empty()) frames_->lender().Name(fresh);
+  return named;
 }
 
 void CameraStream::LendAgain() {
@@ -207,6 +216,7 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
+  if (WideSensor() != wide_sensor_) PowerDownForTheSensor();
   // The host's traffic since may have selected another configuration or stopped the system, which
   // tears the channels down with their pools and forgets the selection: the system is started
   // (a start of a started system sets up nothing again) and channel 0 set up as a host sets it up.
@@ -214,6 +224,25 @@ void CameraStream::CheckMainJob() {
     Fail("the camera did not start again");
   StartWide([this] { LendAgain(); }, Setup::kAfterTraffic);
   CheckSecond();
+}
+
+std::optional<uint32_t> CameraStream::WideSensor() {
+  const auto info = client_.Channel(CISP_CMD_CH_INFO_GET, CameraClient::ChannelWord(kWideChannel),
+                                    sCIspCmdChInfoGet{});
+  const auto record = info.As<sCIspCmdChInfoGet>();
+  if (info.status != Status::kDone || record.sensorPresent == 0) return std::nullopt;
+  return record.hwWords16[0].get();
+}
+
+void CameraStream::PowerDownForTheSensor() {
+  // A sensor install deletes the sensor that the image found at power-on, and id 0 brings none
+  // back: the image probes its channels' sensors only as it starts. The power-down is not
+  // answered; the image stops.
+  camera_.core().ExpectStop();
+  camera_.host().Submit("IO", client_.Encode(CISP_CMD_POWER_DOWN, CommandHeader{}),
+                        sizeof(CommandHeader));
+  camera_.PowerOffWhenStopped();
+  Fail("%.*s", static_cast<int>(kPoweredDownForTheSensor.size()), kPoweredDownForTheSensor.data());
 }
 
 void CameraStream::AwaitCommands() {
@@ -356,7 +385,25 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
   if (now.heap > at_rest_->heap + kMemorySlack)
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));
-  if (now.shared > at_rest_->shared + kMemorySlack)
+  // A block that the image keeps once it is asked for is no loss while there is one of it.
+  uint64_t kept = 0;
+  for (const uint32_t tag_word : kKeptOnceTags) {
+    const auto blocks_of = [tag_word](const Holdings& holdings) {
+      std::pair<size_t, uint64_t> count_and_bytes;
+      for (const auto& [handle, block] : holdings.blocks) {
+        if (block.tag_word != tag_word) continue;
+        ++count_and_bytes.first;
+        count_and_bytes.second += block.size;
+      }
+      return count_and_bytes;
+    };
+    const auto [count, bytes] = blocks_of(now);
+    if (count > 1)
+      Fail("the image holds %zu shared blocks of tag %#010x, which it takes once:\n%s", count,
+           tag_word, GrownTags(now).c_str());
+    if (blocks_of(*at_rest_).first == 0) kept += bytes;
+  }
+  if (now.shared > at_rest_->shared + kept + kMemorySlack)
     Fail("the image holds %llu bytes of shared memory, %llu after boot; grown:\n%s",
          static_cast<unsigned long long>(now.shared),
          static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
@@ -381,10 +428,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   if (setup == Setup::kAfterTraffic) {
     const uint32_t word = CameraClient::ChannelWord(kWideChannel);
     // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
-    // configuration's own range, which the first start had.
+    // configuration's own range, which the first start had. The capture line keeps the rate it
+    // last started at and starts at it again unless a rate is asked for: the maximum asks for
+    // the first start's.
     sCIspCmdChValue32 value{};
-    for (const uint16_t id : {CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, CISP_CMD_CH_AE_FRAME_RATE_MAX_SET})
-      done &= client_.Channel(id, word, value).status == Status::kDone;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, word, value).status == Status::kDone;
+    value.value = wide::kFrameRate;
+    done &= client_.Channel(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, word, value).status == Status::kDone;
     // So does the sensor interface's pixel format (a RAW8 or packed output holds other samples
     // than the model's), with its DMA compression and companding.
     const sCIspCmdChSifPixelFormatSet format{.pixelFormat = wide::kSifPixelFormat,
@@ -405,6 +455,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
       geometry.planeCount = 1;
       done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
               Status::kDone;
+    }
+    // So does an output that the host switched on: the two scalers' and the colour output. The
+    // host lends none of their buffers, and the flow drops each frame that it cannot give one.
+    for (uint32_t output = 0; output < kOutputs; ++output) {
+      sCIspCmdChOutputEnable off{};
+      off.outputIndex = output;
+      done &= client_.Channel(CISP_CMD_CH_OUTPUT_ENABLE, word, off).status == Status::kDone;
     }
   }
   lend();

@@ -10,7 +10,9 @@
 // had started once); the system started and channel 0 set up again as a host sets it up (and
 // started once more when its start asked the host for a file that it lacks and sent no frame), it
 // delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
-// plane the model's rendering.
+// plane the model's rendering. A channel 0 without the sensor it had after boot, which a host's
+// sensor install takes away and which the image finds again only when it powers on, is powered
+// down for a fresh boot instead.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +20,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/function_ref.h"
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/fuzz/named_memory.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/frame_host.h"
@@ -38,7 +42,11 @@ class CameraStream {
   /// Tags from here on are buffers that others lent, which a restart does not lend again.
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
   /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
-  static constexpr uint32_t kNamedPool = 29;
+  static constexpr uint32_t kNamedPool = named_memory::kPool;
+  /// What the main job fails with once it has powered the camera down because channel 0 lost the
+  /// sensor it had after boot, which the image finds again only at a fresh boot.
+  static constexpr std::string_view kPoweredDownForTheSensor =
+      "channel 0 lost the sensor it had after boot: the camera is powered down for a fresh boot";
 
   explicit CameraStream(CameraBoard& camera);
 
@@ -56,9 +64,11 @@ class CameraStream {
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives
-  /// back as a lent buffer: a raw frame to reprocess, its metadata and output. A record too short
-  /// for its command names nothing.
-  void NameBuffersOf(std::span<const std::byte> record);
+  /// back as a lent buffer (named_memory.h), but for the buffers among `booked` (the same record
+  /// as it was before a rewrite, of which the image takes one); returns all that it names. A
+  /// record too short for its command names nothing.
+  std::vector<BufferLender::Buffer> NameBuffersOf(
+      std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked = {});
 
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }
@@ -76,6 +86,11 @@ class CameraStream {
     std::map<uint32_t, HostMemory::Block> blocks;
   };
 
+  /// Channel 0's sensor as the image reports it: the id of the sensor in use, none without one.
+  std::optional<uint32_t> WideSensor();
+  /// Powers the camera down, the one way the host has to make the image find channel 0's sensor
+  /// again, and fails the run with kPoweredDownForTheSensor.
+  [[noreturn]] void PowerDownForTheSensor();
   void HoldStream();
   void ResumeStream();
   void CheckConfiguration();
@@ -118,6 +133,8 @@ class CameraStream {
   PlacedSensor front_placed_;
   std::optional<FrameHost> frames_;
   std::optional<Holdings> at_rest_;
+  /// Channel 0's sensor after boot.
+  std::optional<uint32_t> wide_sensor_;
   /// The buffers lent to channel 0 at each start, taken back at each stop.
   std::vector<BufferLender::Buffer> wide_buffers_;
   /// The frame host's buffers that came back unused since the last stop, not lent again.

@@ -104,15 +104,25 @@ class Shaker {
   /// Sends the messages, booting the image afresh after each prescribed stop. Throws a Failure
   /// at a finding.
   void Run() {
-    for (uint64_t boot = 0; !Done(); ++boot) {
+    // A main job that ended in a prescribed stop is checked again on the image booted afresh,
+    // before the messages go on, also when none are left; that one must not stop.
+    bool main_job_owed = false;
+    for (uint64_t boot = 0; !Done() || main_job_owed; ++boot) {
       Options options = options_;
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
+      bool checking_owed = false;
       try {
         // A boot may stop as prescribed too, where a target bends what the image meets at start.
         position.way = "boot";
         target->Boot();
+        if (main_job_owed) {
+          position.way = "main job";
+          checking_owed = true;
+          target->CheckMainJob();
+          checking_owed = main_job_owed = false;
+        }
         Shake(*target);
         position.way = "main job";
         target->CheckMainJob();
@@ -120,9 +130,12 @@ class Shaker {
       } catch (const Failure& failure) {
         const std::optional<std::string> stop =
             target->PrescribedStop(failure.what(), position.way);
-        if (!stop) throw;
+        if (!stop || checking_owed) throw;
         ++tally_.stops[*stop + ", after a " + position.way];
-        ++tally_.sent;
+        main_job_owed = position.way == "main job";
+        // The message that the stop came after has been sent; the main job at the end comes
+        // after the last one.
+        if (!main_job_owed || !Done()) ++tally_.sent;
       }
     }
   }
@@ -201,10 +214,13 @@ int main(int argc, char** argv) {
                  "Real seconds between progress lines; 0 for none");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
   app.add_option("--images", options.image_folder, "Take the image from this folder");
+  bool arm64 = false;
+  app.add_flag("--arm64", arm64, "Run the bare-metal image in the emulator");
   std::string report;
   app.add_option("--report", report,
                  "Write the messages a second to this file, as a Google Benchmark report");
   CLI11_PARSE(app, argc, argv);
+  if (arm64) options.core_kind = CoreKind::kEmulated;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   position.seed = options.seed;
 #if __has_feature(address_sanitizer)

@@ -58,8 +58,8 @@ class CMMU final : public CObject {
   void EnableDMASanityCheck(bool enable) { dma_sanity_check_ = enable; }
   bool IfDMASanityCheckEnabled() const { return dma_sanity_check_; }
   CMMULogger* GetLoggerInstance() const { return logger_; }
-  /// Prints the whole registry.
-  void Log(vrn::PrintFunction print) const;
+  /// Prints the registry: every entry, or without `all` only those that were not wired quietly.
+  void Log(vrn::PrintFunction print, bool all = true) const;
   int Info() const override;
 
   /// Only on the real-time kernel, where devices and the heap are mapped at run time.

@@ -135,10 +135,10 @@ size_t CMMU::BaseRegionLength(hal::Address address) const {
   return logger_->BaseRegionLength(address);
 }
 
-void CMMU::Log(vrn::PrintFunction print) const {
+void CMMU::Log(vrn::PrintFunction print, bool all) const {
   if (!logger_) return;
   CScopedLock lock(Mutex());
-  logger_->MmuLog(true, print);
+  logger_->MmuLog(all, print);
 }
 
 int CMMU::Info() const {

@@ -1,5 +1,6 @@
 // The controller's own properties from the host: the writes that act on the platform's services
 // and the reads that come back from their owners, judged against the stand-ins' record.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@ using graph_test::doubles::Target;
 using rig::CameraClient;
 
 constexpr uint32_t kWide = 0;
+constexpr uint64_t kNone = ~uint64_t{0};
 
 class BaseProperties : public channels_test::ChannelsScenario {
  protected:
@@ -71,6 +73,44 @@ TEST_F(BaseProperties, DeviceReadyWaitGoesToTheCaptureFilter) {
 TEST_F(BaseProperties, IdsOutsideTheTablesAreReportedAndAnswered) {
   EXPECT_EQ(Write(0x2205, 1), Status::kDone);
   EXPECT_TRUE(Logged("CH = 0x0 Unsupported property [0x2205]\n")) << log();
+}
+
+// Property 519 makes the local tone mapping produce the RGB tone curve; once selected, the tone
+// curve's switch starts and stops it there, and turning the property off stops it.
+TEST_F(BaseProperties, SelectedLtmToneCurveFollowsTheToneCurveSwitch) {
+  const uint32_t word = CameraClient::ChannelWord(kWide, 0, false);
+  ASSERT_NE(Step("dfltm", kWide), kNone);
+  ASSERT_EQ(Write(519, 1), Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "made, not running while the tone curve is off";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x101u) << "started by the tone curve's switch";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_STOP, word).status, Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x001u) << "stopped by it";
+  ASSERT_EQ(Command(CISP_CMD_VELMO_CH_TONE_CURVE_ADAPTATION_START, word).status, Status::kDone);
+  ASSERT_EQ(Write(519, 0), Status::kDone);
+  EXPECT_EQ(Step("dfltm", kWide), 0x000u) << "off: neither made nor running";
+}
+
+TEST_F(BaseProperties, RetentionPropertyStartsTheEnginesCheckOfTheSection) {
+  // Section 29 lies outside the checked sections: the engine says so and does nothing else.
+  ASSERT_EQ(Write(20481, 29), Status::kDone);
+  EXPECT_TRUE(Logged("then valid sectionIdx should be in the range of [32, 45]: idx=29")) << log();
+}
+
+// Both reads print the registry's counts, the short one and the whole one alike.
+TEST_F(BaseProperties, MmuLogReadsPrintTheRegistry) {
+  for (uint32_t id : {24576u, 24577u}) {
+    const size_t before = log().size();
+    (void)Read(id);
+    const bool printed = board.TryRunUntil(
+        [&] {
+          host.DrainLogBuffer();
+          return log().find("    UnWired: successful = ", before) != std::string::npos;
+        },
+        std::chrono::milliseconds(10));
+    EXPECT_TRUE(printed) << id << log().substr(before);
+    EXPECT_NE(log().find("      Wired: successful = ", before), std::string::npos) << id;
+  }
 }
 
 }  // namespace

@@ -152,6 +152,10 @@ void CROIService::DisplayEnable(eDisplayID, bool) { NotDoubled("CROIService::Dis
 CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
     : CObject(name, parent) {}
 CProcWindowService::~CProcWindowService() = default;
+/// The still side-by-side switch of a configuration select: nothing here reads it back.
+void CProcWindowService::SbsStillEnableSet(uint8_t channel, bool) {
+  CheckChannel(channel, "CProcWindowService::SbsStillEnableSet past the last channel");
+}
 
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t channel,
                                                                    eProcWindowSize kind, uint32_t) {

@@ -34,6 +34,9 @@ constexpr uint32_t kIdOffset = offsetof(wire::CommandHeader, id);
 constexpr uint32_t kStatusOffset = offsetof(wire::CommandHeader, status);
 constexpr uint32_t kFileArea = sizeof(wire::sCIspCmdBackChannelDbgRPCFileInfo);
 
+// The one buffer of the image's remote-procedure check, which runs the procedure the host names.
+constexpr uint32_t kRpcCheckBuffer = 1024;
+
 // What a file request's first buffer answers.
 enum FileResult : uint32_t { kFileDone = 0, kNoSuchFile = 1 };
 
@@ -114,12 +117,24 @@ void BackChannelHost::JudgeRemoteProcedure(const Slot& request) {
   if (RemoteRequests::IsRemoteRequest(sub_command)) {
     return RemoteRequests::Judge(sub_command, BuffersOf(rpc));
   }
-  if (sub_command < wire::kRPCFileInfo || sub_command > wire::kRPCFileWrite) return;
+  if (!IsFileSubCommand(sub_command) || IsFileRequest(rpc) || IsRpcCheck(rpc)) return;
+  Fail("IO_T2H: file request %u with %u buffers, the first of %u bytes", sub_command,
+       rpc.entry_count.get(), rpc.entries[0].size.get());
+}
+
+bool BackChannelHost::IsFileSubCommand(uint32_t sub_command) {
+  return sub_command >= wire::kRPCFileInfo && sub_command <= wire::kRPCFileWrite;
+}
+
+bool BackChannelHost::IsFileRequest(const wire::sBackChannelRPC& rpc) {
+  const uint32_t sub_command = rpc.sub_command;
+  if (!IsFileSubCommand(sub_command)) return false;
   const uint32_t buffers = sub_command == wire::kRPCFileInfo ? 1 : 2;
-  if (rpc.entry_count != buffers || rpc.entries[0].size != kFileArea) {
-    Fail("IO_T2H: file request %u with %u buffers, the first of %u bytes", sub_command,
-         rpc.entry_count.get(), rpc.entries[0].size.get());
-  }
+  return rpc.entry_count == buffers && rpc.entries[0].size == kFileArea;
+}
+
+bool BackChannelHost::IsRpcCheck(const wire::sBackChannelRPC& rpc) {
+  return rpc.entry_count == 1 && rpc.entries[0].size == kRpcCheckBuffer;
 }
 
 std::vector<RemoteRequests::Buffer> BackChannelHost::BuffersOf(const wire::sBackChannelRPC& rpc) {
@@ -188,9 +203,13 @@ void BackChannelHost::AnswerMCache(uint32_t record, uint16_t id) {
 void BackChannelHost::AnswerRemoteProcedure(uint32_t record) {
   auto rpc = memory_.Read<wire::sBackChannelRPC>(record);
   const uint32_t sub_command = rpc.sub_command;
-  if (sub_command >= wire::kRPCFileInfo && sub_command <= wire::kRPCFileWrite) {
+  if (IsFileRequest(rpc)) {
     ServeFile(sub_command, rpc);
     rpc.status = wire::kRPCExeSuccess;
+  } else if (IsFileSubCommand(sub_command)) {
+    // The image's remote-procedure check on a file sub-command that the host named: a file
+    // request without a file's area, refused without touching its buffer.
+    rpc.status = wire::kRPCExeParameter;
   } else if (RemoteRequests::IsRemoteRequest(sub_command)) {
     rpc.status = remote_.Run(sub_command, BuffersOf(rpc));
   } else {

@@ -93,6 +93,13 @@ class BackChannelHost {
   void AnswerMCache(uint32_t record, uint16_t id);
   void AnswerRemoteProcedure(uint32_t record);
   void WriteText(const q6isp::wire::sBackChannelRPCEntry& buffer);
+  static bool IsFileSubCommand(uint32_t sub_command);
+  /// Whether `rpc` is a file request as the back channel builds one: its information area, then
+  /// the data buffer for a read or a write.
+  static bool IsFileRequest(const q6isp::wire::sBackChannelRPC& rpc);
+  /// Whether `rpc` has the one buffer of the image's remote-procedure check, whose sub-command the
+  /// host named.
+  static bool IsRpcCheck(const q6isp::wire::sBackChannelRPC& rpc);
   void ServeFile(uint32_t sub_command, const q6isp::wire::sBackChannelRPC& request);
 
   Board& board_;

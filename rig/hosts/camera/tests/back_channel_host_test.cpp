@@ -1,6 +1,7 @@
 // The back-channel host against records laid out here as the image would lay them out.
 #include "rig/hosts/camera/back_channel_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -192,6 +193,18 @@ TEST_F(BackChannelHostTest, AnswersOtherProceduresWithAText) {
   EXPECT_EQ(memory.Bytes(kBuffer, 9)[8], std::byte{0xEE});
   EXPECT_EQ(memory.Read<wire::sBackChannelRPC>(kRecord).status, 3u);
   EXPECT_THROW(host.RemoteAnswer("", 7), Failure);
+}
+
+// The image's remote-procedure check runs the procedure the host names on one buffer of 1,024
+// bytes: named 4, 5 or 6, a file request without a file's area, which the host refuses.
+TEST_F(BackChannelHostTest, RefusesAFileRequestOfTheRemoteProcedureCheck) {
+  for (const uint32_t sub_command : {wire::kRPCFileInfo, wire::kRPCFileRead, wire::kRPCFileWrite}) {
+    memory.WriteBytes(kBuffer, std::vector<std::byte>(1024, std::byte{0xEE}));
+    EXPECT_TRUE(host.Serve(Rpc(sub_command, {{kBuffer, 0, 1024, 0}}))) << sub_command;
+    EXPECT_EQ(memory.Read<wire::sBackChannelRPC>(kRecord).status, wire::kRPCExeParameter);
+    const std::span<const std::byte> buffer = memory.Bytes(kBuffer, 1024);
+    EXPECT_EQ(std::ranges::count(buffer, std::byte{0xEE}), 1024) << "the buffer untouched";
+  }
 }
 
 TEST_F(BackChannelHostTest, HoldsALateAnswerAndWhatComesBehindIt) {
