@@ -22,6 +22,7 @@
 #include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/frame_record.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -289,7 +290,9 @@ void TheHostMetadataHeaderIsTheFramesStart() {
   (void)filter->Pool(kMetadataPool, nullptr);
 }
 
-void MotionSamplesStopAtTheSectionsRoom() {
+// Each motion record becomes one sample of section 21 in the host's fixed point (attitude x 2^30,
+// the rest x 2^16, truncated), until the section holds 110.
+void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   auto filter = Make();
   filter->LayOut();
   SELF_CHECK(filter->HostMetaSectionEnable(21, true));
@@ -299,11 +302,38 @@ void MotionSamplesStopAtTheSectionsRoom() {
   if (host == nullptr) return;
   const uint32_t section = filter->HostMetaLayoutGet().Offset(21);
   Buffers buffers;
-  for (int i = 0; i < 112; ++i) {
+  for (uint64_t i = 0; i < 112; ++i) {
+    sMotionDataMeta record{};
+    record.ispTimeCode = 600'000 + 6'000 * i;
+    record.aopTimeStamp = 101'000 + 1'000 * i;
+    record.packType = kMotionPackDecoded;
+    record.reserved20 = 0x5A5A;
+    record.motionMode = static_cast<uint16_t>(i + 1);
+    record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
+    record.gravity[0] = 1.0F;
+    record.gravity[1] = -2.5F;
+    record.accelerationFlags = 1;
+    record.bias = 0.75F;
+    record.rotation[2] = 0.125F;
     std::array<CBuffer*, 1> message{buffers.Take()};
+    if (message[0] == nullptr) return;
+    std::memcpy(message[0]->DataGet().data(), &record, sizeof(record));
     filter->Deliver(7, message);
   }
   SELF_CHECK(At<uint16_t>(host, section + 2) == 110);
+  const size_t second = section + 8 + 100;
+  SELF_CHECK(At<uint64_t>(host, second) == 606'000 && At<uint64_t>(host, second + 8) == 102'000);
+  SELF_CHECK(At<uint16_t>(host, second + 16) == 2 && At<uint16_t>(host, second + 20) == 0x5A5A);
+  SELF_CHECK(At<uint16_t>(host, second + 22) == 2);
+  SELF_CHECK(At<int32_t>(host, second + 24) == 536'870'912);   // 0.5 x 2^30
+  SELF_CHECK(At<int32_t>(host, second + 28) == -268'435'456);  // -0.25 x 2^30
+  SELF_CHECK(At<int32_t>(host, second + 40) == 65'536);        // 1.0 x 2^16
+  SELF_CHECK(At<int32_t>(host, second + 44) == -163'840);      // -2.5 x 2^16
+  SELF_CHECK(At<uint32_t>(host, second + 80) == 1);            // acceleration valid
+  SELF_CHECK(At<int32_t>(host, second + 84) == 49'152);        // 0.75 x 2^16
+  SELF_CHECK(At<int32_t>(host, second + 96) == 8'192);         // 0.125 x 2^16
+  // The last sample is the 110th record's.
+  SELF_CHECK(At<uint16_t>(host, section + 8 + 100 * 109 + 22) == 110);
   SELF_CHECK(buffers.Free() == kPinBuffers);
   filter->BuffersRelease();
 }
@@ -572,7 +602,7 @@ constexpr self_test::Case kCases[] = {
     {"sif errors", EveryHundredAndTwentyEighthSifErrorIsAMipiError},
     {"time-out before streaming", ATimeOutBeforeStreamingOnlyLogs},
     {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
-    {"motion samples", MotionSamplesStopAtTheSectionsRoom},
+    {"motion samples", MotionRecordsBecomeSamplesUntilTheSectionIsFull},
     {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
     {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
