@@ -16,6 +16,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/capture_flash_sequence.h"
 #include "q6isp/filters/IC/core_command_records.h"
@@ -68,6 +69,12 @@ class Filter final : public CImageCaptureCoreQ8 {
     lineState_.rawHeight = height;
   }
   void Release() { BuffersRelease(); }
+  void SensorSet(CImageSensor* sensor) { sensor_ = sensor; }
+  /// Split phase detection requested, with the SDP word's split bit beside its mode bit.
+  void SplitPDRequest() {
+    lineState_.sdpConfig = sdp_config::kMode | (1u << 14);
+    splitPDState_ = q6isp::core::eSplitPDState::kEnableRequested;
+  }
   void UnpackedFormatSet(uint32_t format) {
     namespace mode = q6isp::core_cmd::capture_mode;
     uint64_t word = 0;
@@ -338,6 +345,80 @@ void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   filter->BuffersRelease();
 }
 
+/// A sensor with a split readout over region {64, 32}-{575, 447}: 512 x 416 at 10 bits a value,
+/// one value for 8 columns (code 2), so 64 values (80 bytes, padded to 128) on each of 208 lines
+/// a side, 53,248 bytes in 384-byte packets, the last of 256 padded to 272: 53,264. The second
+/// code, 3, and the capacity differ from every other word so that none is taken for another.
+class SplitSensor final : public CImageSensorSimulated {
+ public:
+  SplitSensor() : CImageSensorSimulated("SplitSensor", nullptr, false, ModeTable(640, 480)) {
+    split.capacity = 0x0012'3450;
+    split.capable = 1;
+    split.pixelFormat = 1;
+    split.xStart = 64;
+    split.yStart = 32;
+    split.xEnd = 575;
+    split.yEnd = 447;
+    split.secondScaling = 3;
+    split.hScaling = 2;
+    split.paddedLineWidth = 128;
+    split.frameSize = 53'264;
+    split.lumaWidth = 80;
+    split.paddedLumaWidth = 128;
+    split.lumaSamples = 64;
+    split.lumaLines = 208;
+    split.packetSize = 384;
+  }
+  using CImageSensorSimulated::StreamingStart;
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split; }
+  uint32_t SplitPDOnGet() override { return on; }
+  int SplitPDEnable(bool enable) override {
+    on = enable ? 1 : 0;
+    return 0;
+  }
+  uint32_t SplitPDCropSet(unsigned short, unsigned short, unsigned short, unsigned short) override {
+    return 0;
+  }
+
+  sSensorSplitPDConfig split{};
+  uint32_t on = 0;
+};
+
+// A zoom step that switches the split readout on gives the record the whole split block from
+// the sensor's readout; while the readout is not active, only the on byte follows the sensor.
+void AZoomStepFillsTheSplitBlockFromTheSensor() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  q6isp::sMetaData* record = filter->Record();
+  if (record == nullptr) return;
+  SplitSensor sensor;
+  filter->SensorSet(&sensor);
+  filter->SplitPDRequest();
+  const q6isp::sMetaDataSplitPD& block = record->splitPD;
+  for (const uint8_t active : {0, 1}) {
+    sensor.split.active = active;
+    std::memset(&record->splitPD, 0xA5, sizeof(record->splitPD));
+    filter->UpdateZoomParam();
+    SELF_CHECK(sensor.on == 1 && block.splitPDOn == 1);
+    if (active == 0) {
+      SELF_CHECK(block.startX.get() == 0xA5A5'A5A5 && block.pattern.get() == 0xA5A5'A5A5);
+      continue;
+    }
+    SELF_CHECK(block.timeUs.get() != 0xA5A5'A5A5'A5A5'A5A5);
+    SELF_CHECK(block.startX.get() == 64 && block.startY.get() == 32);
+    SELF_CHECK(block.width.get() == 512 && block.height.get() == 416);
+    const uint32_t words[6] = {53'264, 80, 128, 64, 208, 384};
+    for (size_t k = 0; k < 6; ++k) SELF_CHECK(block.offsetPitch[k].get() == words[k]);
+    SELF_CHECK(block.pixelCount.get() == 0x0012'3450);
+    SELF_CHECK(block.pattern.get() == 1);  // 10-bit values
+    SELF_CHECK(block.lineMask == 4 && block.secondMode == 3);
+  }
+  filter->SensorSet(nullptr);
+}
+
 void ATimeOutWhileStreamingNotifiesTheChannel() {
   auto filter = Make();
   CPipe notices("Notices", nullptr, 4);
@@ -603,6 +684,7 @@ constexpr self_test::Case kCases[] = {
     {"time-out before streaming", ATimeOutBeforeStreamingOnlyLogs},
     {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
     {"motion samples", MotionRecordsBecomeSamplesUntilTheSectionIsFull},
+    {"zoom split block", AZoomStepFillsTheSplitBlockFromTheSensor},
     {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
     {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
