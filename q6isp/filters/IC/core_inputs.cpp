@@ -12,10 +12,9 @@
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/core_frame_flags.h"
-#include "q6isp/service/MotionService/sMotionDataMeta.h"
+#include "q6isp/filters/IC/motion_samples.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
@@ -34,8 +33,6 @@ constexpr size_t kLscGainB = 110700;
 constexpr size_t kLtmCounter = 96200;
 /// The motion record's packet error count, which the filter keeps.
 constexpr size_t kMotionErrorCountOffset = offsetof(sMotionDataMeta, errorCount);
-/// A motion section holding more samples than this takes no further one.
-constexpr uint16_t kMotionFullAbove = 109;
 /// Exposure control words: the kind in the top four bits of word 0.
 constexpr uint32_t kKindShift = 28;
 constexpr uint32_t kValueMask = 0x0FFF'FFFF;
@@ -171,7 +168,6 @@ void CImageCaptureCore::LensShadingInput(std::span<CBuffer*> buffers) {
 
 // Input 7: one motion sample appended to section 21 of both host-metadata buffers.
 void CImageCaptureCore::MotionInput(std::span<CBuffer*> buffers) {
-  using q6isp::wire::sCIspMetaDataSharedMotion;
   CBuffer* const buffer = buffers.empty() ? nullptr : buffers[0];
   if (buffer == nullptr || held_.hostMetadata == nullptr) return;
   const auto data = buffer->DataGet();
@@ -181,17 +177,7 @@ void CImageCaptureCore::MotionInput(std::span<CBuffer*> buffers) {
   if (!record) return;
   const size_t offset = hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples);
   for (CBuffer* host : {held_.hostMetadata, held_.secondHostMetadata}) {
-    if (host == nullptr) continue;
-    const auto bytes = host->DataGet();
-    auto* section =
-        base::View<sCIspMetaDataSharedMotion>(bytes.subspan(std::min(offset, bytes.size())));
-    if (section == nullptr) continue;
-    const uint16_t count = section->count.get();
-    if (count > kMotionFullAbove) continue;
-    auto* sample = reinterpret_cast<sCIspMotionDataSample*>(&section->sample[count]);
-    *sample = {};
-    CLensCtrlDrv::MotionMetaDataUpdate(&*record, sample);
-    section->count = static_cast<uint16_t>(count + 1);
+    if (host != nullptr) q6isp::capture::MotionSampleAppendTo(host->DataGet(), offset, *record);
   }
 }
 
