@@ -171,8 +171,8 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
 }
 
 /// The capture filter's own motion section: with section 21 on, every frame's host metadata holds
-/// the motion records that reached the filter while it held that frame, each the hub's floats as the
-/// same fixed point, and no sample twice across frames.
+/// the motion records that reached the filter while it held that frame, each the hub's floats as
+/// the same fixed point, and no sample twice across frames.
 TEST_F(Motion, TheCaptureFiltersMotionSectionHoldsTheHubsSamplesInFixedPoint) {
   StartSystem();
   PlaceLinks();
