@@ -12,7 +12,6 @@
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
-#include "q6isp/filters/Algorithm/CAFilterBase.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
@@ -71,12 +70,11 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   }
   LensChannelStart(channel);
   if (info.ltmFilter != nullptr) {
-    // The channel's tone-mapping filter is a filter of its own, without channels: it is
-    // started and stopped whole.
+    auto* ltm = static_cast<CMultiFilter*>(static_cast<void*>(info.ltmFilter));
     if (life.ltmEnable[0] && life.ltmEnable[1]) {
-      (void)info.ltmFilter->Start();
+      ltm->ChannelStart(channel);
     } else {
-      (void)info.ltmFilter->Stop();
+      ltm->ChannelStop(channel, os::kForever);
     }
   }
   if (info.awbFilter != nullptr) {
