@@ -68,10 +68,14 @@ int32_t Fixed(float value, int bits) {
   return static_cast<int32_t>(std::trunc(static_cast<double>(value) * std::exp2(bits)));
 }
 
-/// A sample of the host's as the hub sent it in `packet`: decoded, its quaternions x 2^30 (w
-/// first, where the packet has it last), gravity, acceleration and the bias-corrected rate x 2^16,
-/// the acceleration's valid flag, and the bias quality x 2^16.
-void ExpectSampleOf(const sCIspMotionDataSample& m, const Packet& packet) {
+/// A sample of the host's is the one the hub sent at its time stamp (run under
+/// ASSERT_NO_FATAL_FAILURE): decoded, its quaternions x 2^30 (w first, where the packet has it
+/// last), gravity, acceleration and the bias-corrected rate x 2^16, the acceleration's valid flag,
+/// and the bias quality x 2^16.
+void ExpectSentByTheHub(const sCIspMotionDataSample& m, const std::map<uint64_t, Packet>& sent) {
+  const auto found = sent.find(m.aopTimeStamp);
+  ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
+  const Packet& packet = found->second;
   EXPECT_EQ(m.packType, 2u);
   for (int c = 0; c < 4; ++c) {
     const int from = (c + 3) % 4;
@@ -177,9 +181,7 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
     for (size_t i = 0; i < log->motionCount; ++i) {
       const q6isp::wire::sCIspMotionDataSample& m = log->motion[i];
       SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
-      const auto found = sent.find(m.aopTimeStamp);
-      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
-      ExpectSampleOf(m, found->second);
+      ASSERT_NO_FATAL_FAILURE(ExpectSentByTheHub(m, sent));
       taken.push_back(m.aopTimeStamp);
     }
   }
@@ -215,9 +217,7 @@ TEST_F(Motion, TheCaptureFiltersMotionSectionHoldsTheHubsSamplesInFixedPoint) {
       q6isp::wire::sCIspMotionDataSample m{};
       std::memcpy(&m, section->sample[i].bytes, sizeof m);
       SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
-      const auto found = sent.find(m.aopTimeStamp);
-      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
-      ExpectSampleOf(m, found->second);
+      ASSERT_NO_FATAL_FAILURE(ExpectSentByTheHub(m, sent));
       taken.push_back(m.aopTimeStamp);
     }
   }
