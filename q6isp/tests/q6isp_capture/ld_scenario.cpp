@@ -2,8 +2,8 @@
 // wide camera (channels 0 and 1, one group wrapper) is given a module whose sensor hands out an
 // LED of its own; the filter's discovery attaches it with the module's indicator correction, and
 // the host's three status-LED commands, which carry no channel among their own arguments, reach
-// the LED of the channel that the host named and no other. The correction factors are the classic
-// line's, worked out by hand (status_led_steps.h).
+// the LED of the channel that the host named and no other. The expected correction factors are
+// worked out by hand in status_led_steps.h, for both capture lines.
 #include <cstdint>
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What the classic capture filter finds on a camera module beyond its sensor: the status LED,
 // found with the sensor by the filter's discovery, given the module's indicator correction and
 // driven by the host's three status-LED commands; and the sensor's split phase-detection readout
-// in the hardware information. The expected correction factors are worked out by hand
-// (status_led_steps.h), the core line's too.
+// in the hardware information. The expected correction factors are worked out by hand in
+// status_led_steps.h, for both capture lines.
 #include <cstdint>
 
 #include <gtest/gtest.h>
