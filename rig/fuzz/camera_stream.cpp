@@ -269,9 +269,15 @@ void CameraStream::Idle(Duration span) {
   ResumeStream();
 }
 
-void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
+void CameraStream::HoldStream() {
+  wide_.StopAfter(wide_.frames().size());
+  front_.StopAfter(front_.frames().size());
+}
 
-void CameraStream::ResumeStream() { wide_.Resume(); }
+void CameraStream::ResumeStream() {
+  wide_.Resume();
+  front_.Resume();
+}
 
 void CameraStream::CheckConfiguration() {
   const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
