@@ -317,7 +317,10 @@ uint32_t CDSControllerBase::LocalStreamingBufferCountGet(const sDSCChannelInfo* 
 void CDSControllerBase::BufferRecycleStart(sDSCChannelInfo* info) {
   using Mode = CBufferPoolDynamicManager::eRecycleMode;
   const size_t channel = static_cast<size_t>(info->channel);
-  if (info->pools.recycleMode == 0 && imageFlow_ != nullptr) (void)imageFlow_->UnbindSink(channel);
+  if (info->pools.recycleMode == 0 && imageFlow_ != nullptr) {
+    (void)imageFlow_->UnbindSink(channel);
+    info->pools.sinkUnbound = true;
+  }
   const Mode mode = info->pools.recycleMode == 1 ? Mode::kIfUnwritten : Mode::kAlways;
   for (size_t slot = 0; slot < kPoolSlots; ++slot) {
     poolManager_->Recycle(q6isp::kPoolsPerChannel * channel + slot, mode);
@@ -331,7 +334,12 @@ void CDSControllerBase::BufferRecycleStop(sDSCChannelInfo* info) {
   for (size_t slot = 0; slot < kPoolSlots; ++slot) {
     poolManager_->Recycle(q6isp::kPoolsPerChannel * channel + slot, Mode::kNever);
   }
-  if (info->pools.recycleMode == 0 && imageFlow_ != nullptr) (void)imageFlow_->BindSink(channel);
+  // The sink that the start took comes back even when the host set the mode to "EMPTY ONLY"
+  // since: bound by the mode alone, the channel would send no frame again.
+  if ((info->pools.recycleMode == 0 || info->pools.sinkUnbound) && imageFlow_ != nullptr) {
+    (void)imageFlow_->BindSink(channel);
+  }
+  info->pools.sinkUnbound = false;
   info->pools.recyclingActive = false;
 }
 

@@ -63,6 +63,9 @@ struct sDSCChannelPools {
   /// 0 recycle every buffer, 1 only empty ones.
   uint8_t recycleMode;
   bool packedRaw;
+  /// Recycling took the graph's sink away when it started (mode 0); its stop binds it again,
+  /// whatever mode the host set meanwhile.
+  bool sinkUnbound;
   uint32_t rawFormat;
   uint32_t rawPackType;
   /// The raw image of the configuration.

@@ -48,12 +48,15 @@ constexpr uint16_t kCommandsWhileIdle[] = {
 };
 
 /// Rejected while the channel streams. A sensor install takes the capture filter's devices and
-/// state machines down first, which the stream's frames still run through.
+/// state machines down first, which the stream's frames still run through; a raw frame for
+/// reprocessing would take the live frame's place in the capture filter (its mode, its frame start)
+/// and move the camera's devices to the dummy bus under the stream, which then delivers nothing.
 constexpr uint16_t kCommandsWhileNotStreaming[] = {
     CISP_CMD_CH_SENSOR_NVM_GET,
     CISP_CMD_CH_SENSOR_NVM_RELOAD,
     CISP_CMD_VELMO_CH_LOCAL_HISTOGRAM_ENABLE,
     CISP_CMD_CH_SENSOR_INSTALL,
+    CISP_CMD_CH_RAW_FRAME_PROCESS,
 };
 
 /// Rejected unless the channel streams.

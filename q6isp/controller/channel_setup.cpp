@@ -153,6 +153,7 @@ void CDSControllerBase::ChannelCommonInit(unsigned long channel) {
   info->multiCamWord = 0xFFFFFFFF;
   info->pools.recyclingActive = false;
   info->pools.recycleMode = 1;
+  info->pools.sinkUnbound = false;
   info->pools.rawFormat = 3;
   info->pools.rawPackType = 1;
   info->config.inverseGain[0] = info->config.inverseGain[1] = kUnitGain;

@@ -1,5 +1,6 @@
 #include "rig/fuzz/camera_stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,8 @@ constexpr uint32_t kFrameRate = 15'363;
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
 constexpr unsigned kMsBESetupSource = 27;
 constexpr uint32_t kChannels = 6;
+/// The outputs that CISP_CMD_CH_OUTPUT_ENABLE switches: the two scalers', then the colour output.
+constexpr uint32_t kOutputs = 3;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
@@ -158,7 +161,9 @@ void CameraStream::Boot() {
   // which would come back again at once. The next start lends those.
   frames_->KeepReturned(
       [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
-        if (buffer.tag >= kFirstForeignTag || buffer.pool == kNamedPool) return true;
+        if (buffer.tag >= kFirstForeignTag || buffer.pool == named_memory::kPool ||
+            buffer.pool == named_memory::kVideoPool)
+          return true;
         if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
         spare_.push_back(buffer);
         return true;
@@ -186,21 +191,19 @@ void CameraStream::Boot() {
   StartWide([this] { LendAgain(); }, Setup::kAsItStands);
 }
 
-void CameraStream::NameBuffersOf(std::span<const std::byte> record) {
-  const auto header = base::Load<CommandHeader>(record);
-  if (!header || header->id != CISP_CMD_CH_RAW_FRAME_PROCESS) return;
-  const auto frame = base::Load<sCIspCmdChRawFrameProcess>(record);
-  if (!frame) return;
-  std::vector<BufferLender::Buffer> named = {
-      {kNamedPool, frame->rawTag, {frame->raw.address}},
-      {kNamedPool, frame->metaTag, {frame->metaAddress}},
-  };
-  if (frame->output0.address != 0)
-    named.push_back(
-        {kNamedPool, frame->outputTag, {frame->output0.address, frame->output1.address}});
-  if (frame->meta2Address != 0 && frame->meta2Size != 0)
-    named.push_back({kNamedPool, frame->meta2Tag, {frame->meta2Address}});
-  frames_->lender().Name(named);
+std::vector<BufferLender::Buffer> CameraStream::NameBuffersOf(
+    std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked) {
+  std::vector<BufferLender::Buffer> named = named_memory::NamedBy(record);
+  std::vector<BufferLender::Buffer> fresh;
+  for (const BufferLender::Buffer& buffer : named) {
+    const bool already = std::ranges::any_of(booked, [&](const BufferLender::Buffer& before) {
+      return before.pool == buffer.pool && before.tag == buffer.tag &&
+             before.planes == buffer.planes;
+    });
+    if (!already) fresh.push_back(buffer);
+  }
+  if (!fresh.empty()) frames_->lender().Name(fresh);
+  return named;
 }
 
 void CameraStream::LendAgain() {
@@ -451,6 +454,13 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
       geometry.planeCount = 1;
       done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
               Status::kDone;
+    }
+    // So does an output that the host switched on: the two scalers' and the colour output. The
+    // host lends none of their buffers, and the flow drops each frame that it cannot give one.
+    for (uint32_t output = 0; output < kOutputs; ++output) {
+      sCIspCmdChOutputEnable off{};
+      off.outputIndex = output;
+      done &= client_.Channel(CISP_CMD_CH_OUTPUT_ENABLE, word, off).status == Status::kDone;
     }
   }
   lend();

@@ -26,6 +26,7 @@
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/fuzz/named_memory.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/frame_host.h"
@@ -40,7 +41,7 @@ class CameraStream {
   /// Tags from here on are buffers that others lent, which a restart does not lend again.
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
   /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
-  static constexpr uint32_t kNamedPool = 29;
+  static constexpr uint32_t kNamedPool = named_memory::kPool;
   /// What the main job fails with once it has powered the camera down because channel 0 lost the
   /// sensor it had after boot, which the image finds again only at a fresh boot.
   static constexpr std::string_view kPoweredDownForTheSensor =
@@ -62,9 +63,11 @@ class CameraStream {
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives
-  /// back as a lent buffer: a raw frame to reprocess, its metadata and output. A record too short
-  /// for its command names nothing.
-  void NameBuffersOf(std::span<const std::byte> record);
+  /// back as a lent buffer (named_memory.h), but for the buffers among `booked` (the same record
+  /// as it was before a rewrite, of which the image takes one); returns all that it names. A
+  /// record too short for its command names nothing.
+  std::vector<BufferLender::Buffer> NameBuffersOf(
+      std::span<const std::byte> record, std::span<const BufferLender::Buffer> booked = {});
 
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }

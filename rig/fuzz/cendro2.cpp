@@ -59,7 +59,7 @@ class EncoderTarget final : public HostileTarget {
     // A slot's argument is the reply's length. The image gives every slot back, at 0 too: it
     // acknowledges each command it takes, and returns the rest untaken.
     sender_.emplace(encoder_.host(), largest, /*zero_argument=*/true);
-    sender_->OnSlot([this](const Slot& slot) { NoteCadence(slot); });
+    sender_->OnSlot([this](const Slot& slot, bool) { NoteCadence(slot); });
     picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
   }
 

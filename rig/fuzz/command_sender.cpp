@@ -29,12 +29,12 @@ void CommandSender::Send(Mutator& m, std::vector<std::byte> record, Bend bend) {
   Slot slot{address, size, size};
   if (bend == Bend::kSlot) slot = BentSlot(m, slot);
   host_.channel("IO").Send(slot);
-  if (on_slot_) on_slot_(slot);
+  if (on_slot_) on_slot_(slot, false);
   if (bend != Bend::kRewrite) return;
   MutateHead(m, record);
   host_.board().After(host_.board().Jitter(30us), [this, address, slot, record] {
     host_.memory().WriteBytes(address, record);
-    if (on_slot_) on_slot_(slot);
+    if (on_slot_) on_slot_(slot, true);
   });
 }
 

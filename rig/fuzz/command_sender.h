@@ -28,10 +28,12 @@ class CommandSender {
   CommandSender(VrnHost& host, uint32_t record_size, bool zero_argument);
 
   void Send(Mutator& m, std::vector<std::byte> record, Bend bend);
-  /// Called with each slot as it goes to the firmware, and again once the record it was sent with
-  /// has been rewritten. What the firmware takes is what then lies at the slot's address, for the
-  /// slot's length: a bent slot can name bytes that the host never wrote as one record.
-  void OnSlot(std::function<void(const Slot&)> observer) { on_slot_ = std::move(observer); }
+  /// Called with each slot as it goes to the firmware, and again, `rewritten`, once the record it
+  /// was sent with has been rewritten. What the firmware takes is what then lies at the slot's
+  /// address, for the slot's length: a bent slot can name bytes that the host never wrote as one
+  /// record.
+  using SlotObserver = std::function<void(const Slot& slot, bool rewritten)>;
+  void OnSlot(SlotObserver observer) { on_slot_ = std::move(observer); }
   /// Mutations fall into the first bytes of a record, where most of its fields are; now and then
   /// it is cut short.
   static void MutateHead(Mutator& m, std::vector<std::byte>& record);
@@ -46,7 +48,7 @@ class CommandSender {
   bool zero_argument_;
   std::array<uint32_t, kRecords> records_{};
   size_t next_ = 0;
-  std::function<void(const Slot&)> on_slot_;
+  SlotObserver on_slot_;
 };
 
 /// The `length` bytes at `address` as the firmware may read them: in host memory, and no part of a

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "base/wire.h"
 #include "q6isp/wire/command.h"
@@ -76,7 +78,7 @@ class CameraTarget final : public HostileTarget {
     links_.Place(places_);
     engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
-    sender_->OnSlot([this](const Slot& slot) { Sent(slot); });
+    sender_->OnSlot([this](const Slot& slot, bool rewritten) { Sent(slot, rewritten); });
   }
 
   std::vector<Way> Ways() override {
@@ -160,10 +162,10 @@ class CameraTarget final : public HostileTarget {
     sender_->Send(m, camera_records::Encode(row, word, places_), bend);
   }
 
-  /// What the image will take from `slot`, as the host sent it.
-  void Sent(const Slot& slot) {
+  /// What the image will take from `slot`, as the host sent it or `rewritten` since.
+  void Sent(const Slot& slot, bool rewritten) {
     KeepCadenceRunnable(slot);
-    NameBuffersAt(slot);
+    NameBuffersAt(slot, rewritten);
   }
 
   /// A door-bell cadence of a few microseconds has the image take a timer interrupt that often,
@@ -181,10 +183,15 @@ class CameraTarget final : public HostileTarget {
 
   /// The host memory that the record in `slot` names, as the image will take it, is the image's to
   /// give back: what then lies at the slot's address, for the slot's length, which a bent slot can
-  /// name apart from any one record the host wrote.
-  void NameBuffersAt(const Slot& slot) {
-    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length))
-      stream_.NameBuffersOf(*record);
+  /// name apart from any one record the host wrote. The image takes the record once, as sent or as
+  /// `rewritten` since: a buffer that both name is booked once.
+  void NameBuffersAt(const Slot& slot, bool rewritten) {
+    std::vector<BufferLender::Buffer>& named = named_at_[slot.address];
+    if (!rewritten) named.clear();
+    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length)) {
+      std::vector<BufferLender::Buffer> now = stream_.NameBuffersOf(*record, named);
+      named.insert(named.end(), now.begin(), now.end());
+    }
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
@@ -248,19 +255,22 @@ class CameraTarget final : public HostileTarget {
       record.resize(record.size() + 4096);
     const bool in_block = id == CISP_CMD_CH_DATA_FILE_LOAD || id == CISP_CMD_CH_SET_FILE_LOAD;
     std::optional<Slot> sent;
-    sender_->OnSlot([this, &sent](const Slot& slot) {
+    sender_->OnSlot([this, &sent](const Slot& slot, bool rewritten) {
       if (!sent) sent = slot;
-      Sent(slot);
+      Sent(slot, rewritten);
     });
     sender_->Send(m, record, Bend::kNothing);
-    sender_->OnSlot([this](const Slot& slot) { Sent(slot); });
+    sender_->OnSlot([this](const Slot& slot, bool rewritten) { Sent(slot, rewritten); });
     const uint32_t base = in_block ? places_.block : sent->address;
     const uint32_t size = in_block ? places_.block_size : static_cast<uint32_t>(record.size());
     const uint32_t from = static_cast<uint32_t>(m.Below(size));
     std::vector<std::byte> bytes(std::min<size_t>(size - from, 1 + m.Below(kMostRewritten)));
     for (std::byte& byte : bytes) byte = static_cast<std::byte>(m.Below(256));
     board_.After(board_.Jitter(std::chrono::microseconds(m.Below(200))),
-                 [this, at = base + from, bytes] { camera_.memory().WriteBytes(at, bytes); });
+                 [this, at = base + from, bytes, slot = *sent, in_block] {
+                   camera_.memory().WriteBytes(at, bytes);
+                   if (!in_block) NameBuffersAt(slot, /*rewritten=*/true);
+                 });
   }
 
   Board& board_;
@@ -273,6 +283,8 @@ class CameraTarget final : public HostileTarget {
   camera_records::HostPlaces places_;
   uint32_t arena_ = 0;
   ArenaConfinement confine_;
+  /// What the record last sent in each slot of the sender names, as sent and as rewritten.
+  std::map<uint32_t, std::vector<BufferLender::Buffer>> named_at_;
   /// The bent buffers' tags, apart from the frame host's.
   uint64_t next_tag_ = CameraStream::kFirstForeignTag;
 };

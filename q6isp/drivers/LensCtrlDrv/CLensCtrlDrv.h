@@ -158,7 +158,9 @@ class CLensCtrlDrv : public CObject {
                        const sCIspMetaDataShared* source, size_t sourceBytes);
   void UpdateInternalMetaData(sMetaData* meta);
   void MotionDataProcess(const sMotionDataMeta* sample, bool apsMotion, bool oisMotion);
-  void MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMotionDataSample* out);
+  /// One motion record as a host-metadata sample; it reads no driver state, so a capture filter
+  /// converts its own motion input with it.
+  static void MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMotionDataSample* out);
   /// Property reads 1382-1385: the log counter words and sample counts.
   [[nodiscard]] uint32_t ApsLogCountersGet() const { return apsLogCounters; }
   [[nodiscard]] uint32_t ApsLogSamplesGet() const { return apsLogSamples; }

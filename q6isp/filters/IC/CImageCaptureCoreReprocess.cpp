@@ -334,6 +334,12 @@ void CImageCaptureCore::ReplayRelease() {
   replayMetaAllocation_ = replayRawAllocation_ = nullptr;
   if (replayHostMeta_ != nullptr) replayHostMeta_->Release();
   replayHostMeta_ = nullptr;
+  // A replay from host memory holds the host's two buffers until its last frame is done; one that
+  // ends before it, or is stopped, gives them back here.
+  for (CBuffer** host : {&replay_.pInputRawBuffer, &replay_.pInputHostMetaBuffer}) {
+    if (*host != nullptr) (*host)->Release();
+    *host = nullptr;
+  }
   replay_.pInputHostMetaData = replay_.pInputRawData = nullptr;
   replay_.inputHostMetaDataSize = replay_.inputRawDataSize = 0;
 }

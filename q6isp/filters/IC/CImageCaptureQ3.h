@@ -42,6 +42,7 @@
 #include "vrn/os/os.h"
 
 class CAutoFocusDevice;
+struct sMotionDataMeta;
 class CBuffer;
 class CBufferPool;
 class CDeviceDriver;
@@ -725,6 +726,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void AwbInput(CBuffer* result, CBuffer* companion);
   void LensShadingInput(CBuffer* buffer);
   void MotionInput(CBuffer* buffer);
+  /// Appends one motion record to the motion section of the current host-metadata buffer.
+  void MotionSampleAppend(const sMotionDataMeta& record);
   void FirstFrameSettings(const uint32_t* words);
   void NewFrameRecordFields();
   void QuadraFrame();

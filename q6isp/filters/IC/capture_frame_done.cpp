@@ -192,9 +192,36 @@ void CImageCaptureQ3::SplitPDMetaData() {
 }
 
 void CImageCaptureQ3::SplitPDBlockFill(q6isp::sMetaData& record) {
-  // The split readout's record is the defining sensor's; a sensor without one leaves the block
-  // marked not valid.
-  if (sensor_ == nullptr || sensor_->GetSplitPDConfig() == nullptr) record.splitPD.splitPDOn = 0;
+  sMetaDataSplitPD& block = record.splitPD;
+  const sSensorSplitPDConfig* split = sensor_ != nullptr ? sensor_->GetSplitPDConfig() : nullptr;
+  if (split == nullptr || split->active == 0) {
+    block.splitPDOn = 0;
+    return;
+  }
+  block.timeUs = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
+  // The sensor record's six words after the region: the frame size, the luminance width, its
+  // padded form, the values a line, the lines a side and the packet size.
+  const uint32_t words[6] = {split->frameSize,   split->lumaWidth, split->paddedLumaWidth,
+                             split->lumaSamples, split->lumaLines, split->packetSize};
+  for (size_t k = 0; k < 6; ++k) block.offsetPitch[k] = words[k];
+  block.pixelCount = split->capacity;
+  block.pattern = split->pixelFormat != 0 ? 1 : 2;
+  block.startX = split->xStart;
+  block.startY = split->yStart;
+  block.width = split->xEnd - split->xStart + 1;
+  block.height = split->yEnd - split->yStart + 1;
+  block.lineMask = static_cast<uint8_t>(1u << (split->hScaling & 7));
+  block.secondMode = split->secondScaling;
+  block.splitPDOn = sensor_->SplitPDOnGet() != 0 ? 1 : 0;
+  if ((projector.StreamDebug() & kDebugSplitPD) != 0) {
+    CLogger::Print(
+        "%s spd meta data[%d]: %s {%d, %d, %d, %d} ofst {%d, %d} delt %llu\n", NameGet(),
+        static_cast<int>(record.head.frameNumber.get()), block.splitPDOn != 0 ? "ON" : "OFF",
+        static_cast<int>(block.startX.get()), static_cast<int>(block.startY.get()),
+        static_cast<int>(block.width.get()), static_cast<int>(block.height.get()),
+        static_cast<int>(words[0]), static_cast<int>(words[1]),
+        static_cast<unsigned long long>(block.timeUs.get() - frameTimes_.frameStartTimeUs));
+  }
 }
 
 void CImageCaptureQ3::ProjectorFrameMeta() {

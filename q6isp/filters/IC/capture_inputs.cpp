@@ -2,10 +2,12 @@
 // results into the frame in work, the lens-shading and tone-mapping tables it forwards, motion
 // samples for the host metadata, and the exposure filter's and depth side's data messages. Every
 // buffer a pin does not keep is released.
+#include <algorithm>
 #include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr size_t kPinsPerChannel = 12;
 constexpr size_t kAwbBlockBytes = sizeof(sAWBMetaData);
 constexpr size_t kMotionErrorCountOffset = offsetof(sMotionDataMeta, errorCount);
+/// A motion section holding more samples than this takes no further one.
+constexpr uint16_t kMotionFullAbove = 109;
 
 enum ePin : size_t {
   kPinExposure = 0,
@@ -171,10 +175,25 @@ void CImageCaptureQ3::MotionInput(CBuffer* buffer) {
     if (auto errors = base::Load<Le<uint32_t>>(data, kMotionErrorCountOffset)) {
       frame_.motionErrorCount = errors->get();
     }
-    // The samples are appended to the motion section by the lens-control driver, which the
-    // classic filter reaches only through the lens controller of the graph.
+    if (const auto record = base::Load<sMotionDataMeta>(data)) MotionSampleAppend(*record);
   }
   buffer->Release();
+}
+
+void CImageCaptureQ3::MotionSampleAppend(const sMotionDataMeta& record) {
+  using q6isp::wire::sCIspMetaDataSharedMotion;
+  if (!hostMetaLayout_.Enabled(q6isp::wire::kSectionMotionSamples)) return;
+  const auto host = held_.hostMetadata->DataGet();
+  const size_t offset = hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples);
+  auto* section =
+      base::View<sCIspMetaDataSharedMotion>(host.subspan(std::min(offset, host.size())));
+  if (section == nullptr) return;
+  const uint16_t count = section->count.get();
+  if (count > kMotionFullAbove) return;
+  auto* sample = reinterpret_cast<sCIspMotionDataSample*>(&section->sample[count]);
+  *sample = {};
+  CLensCtrlDrv::MotionMetaDataUpdate(&record, sample);
+  section->count = static_cast<uint16_t>(count + 1);
 }
 
 void CImageCaptureQ3::DataProcessor(size_t input, std::span<std::byte> payload) {

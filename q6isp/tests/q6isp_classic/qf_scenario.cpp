@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,51 @@ TEST_F(FramePath, AStalledSensorTripsTheWatchdogOnce) {
   EXPECT_EQ(FrameMessage(kChannel, before, FrameMessageField::kFrameNumber), before);
   EXPECT_EQ(before, 7u) << "model frames 1 to 7 before the stall";
   EXPECT_EQ(log().find(line, at + 1), std::string::npos);
+}
+
+// Pin 7's motion records reach the host as samples of section 21: a 16-bit count at byte 2 and
+// 100-byte samples from byte 8, each the record in fixed point (attitude x 2^30, the rest x 2^16,
+// truncated). The record: attitude w 0.5, x -0.25, gravity {1.0, -2.5}, rotation z 0.125, bias
+// 0.75, acceleration valid, time codes 6,000 apart.
+TEST_F(FramePath, MotionRecordsBecomeTheHostsMotionSamples) {
+  constexpr uint16_t kMotionSection = q6isp::wire::kSectionMotionSamples;
+  constexpr uint64_t kFirstCode = 600'000, kRecords = 3;
+  SetUpFront({kMotionSection});
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_START, Word()).status, q6isp::wire::Status::kDone);
+  board.RunFor(40ms);
+  ASSERT_EQ(Step("qlmotion", kChannel, kFirstCode, kRecords), kRecords);
+  board.RunFor(250ms);
+  std::vector<uint32_t> host = HostMetaDataDelivered();
+  ASSERT_GE(host.size(), kKeptHostMetaData) << log();
+  host.resize(kKeptHostMetaData);  // The buffers the host kept.
+
+  uint64_t samples = 0, nextCode = kFirstCode, nextMode = 1;
+  for (const uint32_t at : host) {
+    const uint32_t section = HostRead<uint32_t>(at + q6isp::wire::SectionOffsetWord(21));
+    ASSERT_NE(section, 0U);
+    EXPECT_EQ(HostRead<uint16_t>(at + section), 1U) << "version";
+    const uint16_t count = HostRead<uint16_t>(at + section + 2);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t sample = at + section + 8 + 100 * k;
+      EXPECT_EQ(HostRead<uint64_t>(sample), nextCode);
+      EXPECT_EQ(HostRead<uint64_t>(sample + 8), nextCode / 6 + 1'000);
+      EXPECT_EQ(HostRead<uint16_t>(sample + 16), 2U) << "decoded";
+      EXPECT_EQ(HostRead<uint16_t>(sample + 20), 0x5A5AU);
+      EXPECT_EQ(HostRead<uint16_t>(sample + 22), nextMode);
+      EXPECT_EQ(HostRead<int32_t>(sample + 24), 536'870'912) << "0.5 x 2^30";
+      EXPECT_EQ(HostRead<int32_t>(sample + 28), -268'435'456) << "-0.25 x 2^30";
+      EXPECT_EQ(HostRead<int32_t>(sample + 40), 65'536) << "1.0 x 2^16";
+      EXPECT_EQ(HostRead<int32_t>(sample + 44), -163'840) << "-2.5 x 2^16";
+      EXPECT_EQ(HostRead<uint32_t>(sample + 80), 1U) << "acceleration valid";
+      EXPECT_EQ(HostRead<int32_t>(sample + 84), 49'152) << "0.75 x 2^16";
+      EXPECT_EQ(HostRead<int32_t>(sample + 96), 8'192) << "0.125 x 2^16";
+      nextCode += 6'000;
+      ++nextMode;
+    }
+    samples += count;
+  }
+  EXPECT_EQ(samples, kRecords) << "each record once, in the order posted";
 }
 
 }  // namespace

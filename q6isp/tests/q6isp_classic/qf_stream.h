@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
 #include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/capture_sync_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
@@ -47,9 +49,9 @@ class StreamScenario : public ClassicScenario {
     return info.At<uint32_t>(offsetof(q6isp::wire::sCIspCmdChInfoGet, metaDataSize));
   }
 
-  /// Boots, selects mode 4 and streaming mode 1 on channel 2 and lends its buffers; the channel
-  /// is not started.
-  void SetUpFront() {
+  /// Boots, selects mode 4 and streaming mode 1 on channel 2, switches on the host-metadata
+  /// sections `sections` and lends its buffers; the channel is not started.
+  void SetUpFront(std::initializer_list<uint16_t> sections = {}) {
     Boot();
     using q6isp::wire::StartStopCommand;
     ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
@@ -69,6 +71,13 @@ class StreamScenario : public ClassicScenario {
     format.packType = kUnpacked;
     ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, Word(), format).status,
               q6isp::wire::Status::kDone);
+    for (const uint16_t section : sections) {
+      q6isp::wire::sCIspCmdChMetaDataEnable on{};
+      on.field = section;
+      on.on = 1;
+      ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_META_DATA_ENABLE, Word(), on).status,
+                q6isp::wire::Status::kDone);
+    }
     ConfigurePool(kRawSlot, kRawBytes, kRawStride);
     raw_ = LendBuffers(kChannel, kRawSlot, kRawBuffers + kKeptRaw, kRawBytes);
     host_meta_size_ = HostMetaDataSize();

@@ -105,5 +105,42 @@ TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {
   EXPECT_EQ(Step("qlhw", kFrontRgbChannel, 1), 704U);
 }
 
+// The frame record's split block (8-byte time, six words, pixel count, pattern, the region's
+// start, width and height, line mask, second mode byte, on) from the stand-in's readout: region
+// {64, 32} to {575, 447} inclusive, 10-bit values, scaling codes 2 and 3, capacity 0x123450.
+TEST_F(StatusLed, TheFrameRecordsSplitBlockFollowsTheSensorsReadout) {
+  constexpr uint64_t kUntouched4 = 0xA5A5'A5A5;
+  ASSERT_TRUE(BootWithLedModule(kNoColorCal)) << log();
+  auto u32 = [this](uint64_t at) { return Step("qlspb", at, 4); };
+  auto u8 = [this](uint64_t at) { return Step("qlspb", at, 1); };
+
+  ASSERT_EQ(Step("qlspd", kFrontRgbChannel, 1, 1), 0U);
+  EXPECT_NE(Step("qlspb", 0, 8), 0xA5A5'A5A5'A5A5'A5A5U) << "the time is written";
+  const uint64_t words[6] = {0x0001'2340, 96, 704, 64, 208, 384};
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(u32(8 + 4 * k), words[k]) << "word " << k;
+  EXPECT_EQ(u32(32), 0x0012'3450U) << "pixel count";
+  EXPECT_EQ(u32(36), 1U) << "pattern: 10-bit values";
+  EXPECT_EQ(u32(40), 64U);
+  EXPECT_EQ(u32(44), 32U);
+  EXPECT_EQ(u32(48), 512U) << "575 - 64 + 1";
+  EXPECT_EQ(u32(52), 416U) << "447 - 32 + 1";
+  EXPECT_EQ(u8(56), 4U) << "1 << 2";
+  EXPECT_EQ(u8(57), 3U);
+  EXPECT_EQ(u8(58), 1U);
+
+  struct Case {
+    const char* what;
+    uint64_t active, on;
+    uint64_t startX;  // untouched when the readout is not active
+  };
+  const Case off[] = {{"active but off: filled, not valid", 1, 0, 64},
+                      {"not active: only marked not valid", 0, 1, kUntouched4}};
+  for (const Case& c : off) {
+    ASSERT_EQ(Step("qlspd", kFrontRgbChannel, c.active, c.on), 0U) << c.what;
+    EXPECT_EQ(u8(58), 0U) << c.what;
+    EXPECT_EQ(u32(40), c.startX) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace classic_test

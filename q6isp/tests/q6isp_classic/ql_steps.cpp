@@ -1,7 +1,8 @@
 // Steps that give the front channel a camera module with a status LED and a split phase-detection
 // readout: no sensor of board 174 has either, so a simulated sensor that hands out an LED double
 // and a split readout stands in for the channel's sensor, and the filter's own device discovery
-// runs again to find it.
+// runs again to find it. The graph of this image binds no motion source either: a step of its own
+// feeds the channel's motion pin.
 //
 //   qlmodule (ch, ratio)   the channel's classic filter (stopped) takes the LED sensor in place of
 //                          its sensor, and, unless ratio is 0xFFFFFFFF, a colour-calibration
@@ -13,11 +14,19 @@
 //   qlput   (brightness)   the brightness the double answers a read with.
 //   qlhw    (ch, word)     split-readout word `word` (0, 1) of the filter's hardware information,
 //                          as the graph reads it (HwInfoGet).
+//   qlspd   (ch, act, on)  the stand-in's split readout gets its region (active when act), its on
+//                          flag `on`; the filter fills a record (every byte 0xA5 first) with its
+//                          split block as at frame done. 0.
+//   qlspb   (offset, w)    w bytes (1, 4, 8) of that block at `offset`.
+//   qlmotion (ch, code, n) n decoded motion records on the channel's pin 7 (bound to a pipe of
+//                          this step the first time), time codes from `code` 6,000 apart, mode
+//                          bytes 1, 2, ...; the records posted.
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/bases/CStatusLED.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/drivers/NVMParser/CNVStorageSection.h"
@@ -25,9 +34,14 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/classic_controller.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
 
 namespace {
 
@@ -80,6 +94,25 @@ class LedSensor final : public CImageSensorSimulated {
   }
   CStatusLED* StatusLEDGet() override { return led_; }
   const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
+  uint32_t SplitPDOnGet() override { return splitOn; }
+  /// Gives the readout a region and its derived words, active or not.
+  void SplitRegion(bool active) {
+    split_.active = active ? 1 : 0;
+    split_.pixelFormat = 1;
+    split_.xStart = 64;
+    split_.yStart = 32;
+    split_.xEnd = 575;
+    split_.yEnd = 447;
+    split_.secondScaling = 3;
+    split_.hScaling = 2;
+    split_.frameSize = 0x0001'2340;
+    split_.lumaWidth = 96;
+    split_.paddedLumaWidth = kSplitPaddedWidth;
+    split_.lumaSamples = 64;
+    split_.lumaLines = 208;
+    split_.packetSize = 384;
+  }
+  uint32_t splitOn = 0;
   uint32_t StreamingStart() override { return 0; }
   uint32_t StreamingStop() override { return 0; }
 
@@ -169,8 +202,89 @@ uint64_t HardwareWord(uint64_t ch, uint64_t word, uint64_t) {
   return info.splitReadout[word];
 }
 
-constexpr DrvStep kSteps[] = {
-    {"qlmodule", Module}, {"qlled", Record}, {"qlput", Put}, {"qlhw", HardwareWord}};
+q6isp::sMetaData splitRecord{};
+
+/// The stand-in's readout given its region (active or not) and its on flag; the filter fills a
+/// record's split block from it as at frame done.
+uint64_t SplitFill(uint64_t ch, uint64_t active, uint64_t on) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr || sensor == nullptr) return kBadArgument;
+  sensor->SplitRegion(active != 0);
+  sensor->splitOn = static_cast<uint32_t>(on);
+  std::memset(&splitRecord, 0xA5, sizeof(splitRecord));
+  filter->SplitPDBlockFill(splitRecord);
+  return 0;
+}
+
+/// Bytes of the split block as last filled (width 1, 4 or 8 at `offset`).
+uint64_t SplitBytes(uint64_t offset, uint64_t width, uint64_t) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&splitRecord.splitPD);
+  if (offset + width > sizeof(splitRecord.splitPD) || (width != 1 && width != 4 && width != 8)) {
+    return kBadArgument;
+  }
+  uint64_t value = 0;
+  std::memcpy(&value, bytes + offset, width);
+  return value;
+}
+
+/// The motion source the graph of this image does not bind: a pipe on the channel's pin 7 and a
+/// pool of motion records.
+struct MotionSource {
+  CPipe* pipe = nullptr;
+  CBufferPool* records = nullptr;
+};
+MotionSource motionSource;
+
+/// One decoded motion record (ISP time code `code`, mode byte `mode`): attitude w 0.5, x -0.25,
+/// gravity {1.0, -2.5, 0}, rotation z 0.125, bias 0.75, acceleration flagged valid.
+sMotionDataMeta MotionRecord(uint64_t code, uint64_t mode) {
+  sMotionDataMeta record{};
+  record.ispTimeCode = code;
+  record.aopTimeStamp = code / 6 + 1'000;
+  record.packType = kMotionPackDecoded;
+  record.reserved20 = 0x5A5A;
+  record.motionMode = static_cast<uint16_t>(mode);
+  record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
+  record.gravity[0] = 1.0F;
+  record.gravity[1] = -2.5F;
+  record.rotation[2] = 0.125F;
+  record.bias = 0.75F;
+  record.accelerationFlags = 1;
+  return record;
+}
+
+/// Posts `count` motion records on the channel's pin 7, the first with time code `code`, each
+/// next 6,000 later; the records posted.
+uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
+  CImageCaptureQ3* filter = ClassicOf(ch);
+  if (filter == nullptr) return kBadArgument;
+  CICBase& capture = *filter;
+  if (motionSource.pipe == nullptr) {
+    CObject* parent = filter->FilterObjectGet();
+    motionSource.pipe = new CPipe("FrontMotionIn", parent, 8);
+    const vrn::PlaneFormat plane{.size = sizeof(sMotionDataMeta)};
+    motionSource.records = new CBufferPoolStatic("FrontMotion", parent, 8, std::span(&plane, 1));
+    if (capture.BindInput(ch, 0, 7, motionSource.pipe) != 0) return kBadArgument;
+  }
+  uint64_t posted = 0;
+  for (uint64_t k = 0; k < count; ++k) {
+    CBuffer* buffer = motionSource.records->Get(os::kNoWait);
+    if (buffer == nullptr) break;
+    const sMotionDataMeta record = MotionRecord(code + 6'000 * k, k + 1);
+    std::memcpy(buffer->DataGet().data(), &record, sizeof(record));
+    CBuffer* const buffers[] = {buffer};
+    if (motionSource.pipe->Post(vrnMsg::Buffers(0, buffers), os::kForever) != 0) {
+      buffer->Release();
+      break;
+    }
+    ++posted;
+  }
+  return posted;
+}
+
+constexpr DrvStep kSteps[] = {{"qlmodule", Module},   {"qlled", Record},    {"qlput", Put},
+                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes},
+                              {"qlmotion", Motion}};
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // Channel 0 as a host's traffic may leave it before the main job sets it up again, on board 174:
 // the system stopped, which tears every channel down with its pools; the exposure's frame-rate
-// limit lowered to 6 frames a second, the metadata or raw pool given planes that the lent buffers
-// do not fill, and the sensor interface's output set to 8-bit samples, each of which outlasts the
-// channel's stop and its configuration's selection. The main job sets channel 0 up as a host does,
-// and it streams the model again at the configuration's 60 frames a second.
+// limit lowered to 6 frames a second, the metadata or raw pool given planes that the lent
+// buffers do not fill, the sensor interface's output set to 8-bit samples, and a scaler's output
+// set up and switched on with no buffer lent for it (the flow drops each frame that it cannot
+// give an output buffer), each of which outlasts the channel's stop and its configuration's
+// selection. The main job sets channel 0 up as a host does, and it streams the model again at
+// the configuration's 60 frames a second.
 #include <chrono>
 #include <functional>
 
@@ -12,6 +14,7 @@
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
@@ -33,6 +36,23 @@ class HostileCameraRestart : public rig::HostileCameraFixture {
     return stream.client()
         .Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, CameraClient::ChannelWord(kWide), geometry)
         .status;
+  }
+  /// Channel 0's scaler output `index` given a size with `configure`, then switched on.
+  Status ScalerOutput(uint16_t configure, uint32_t index) {
+    const uint32_t wide = CameraClient::ChannelWord(kWide);
+    sCIspCmdChOutputConfigSet size{};
+    size.width = 1280;
+    size.height = 720;
+    size.strides[0] = 1280;
+    size.strides[1] = 1280;
+    size.bufferWidth = 1280;
+    size.bufferHeight = 720;
+    const Status configured = stream.client().Channel(configure, wide, size).status;
+    if (configured != Status::kDone) return configured;
+    sCIspCmdChOutputEnable output{};
+    output.outputIndex = index;
+    output.enable = 1;
+    return stream.client().Channel(CISP_CMD_CH_OUTPUT_ENABLE, wide, output).status;
   }
 };
 
@@ -58,6 +78,10 @@ TEST_F(HostileCameraRestart, WhatTheHostLeftIsSetUpAgainAtTheMainJob) {
              .Channel(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, wide, sCIspCmdChSifPixelFormatSet{})
              .status;
        }},
+      {"the first scaler's output set up and on, with no buffer lent for it",
+       [&] { return ScalerOutput(CISP_CMD_CH_OUTPUT_CONFIG_SET, 0); }},
+      {"the second scaler's output set up and on",
+       [&] { return ScalerOutput(CISP_CMD_CH_OUTPUT_CONFIG_SCL1_SET, 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left);

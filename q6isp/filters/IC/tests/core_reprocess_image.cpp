@@ -169,7 +169,8 @@ void PacingPropertyIsTheReplayRate() {
 }
 
 /// A replay of host buffers needs both, and a raw buffer that holds the frame the SIF DMA input
-/// reads: without them it ends.
+/// reads: without them it ends, and gives back the references it was handed (the test keeps its
+/// own beside them).
 void HostBufferReplayEndsWithoutItsData() {
   CBuffer* raw = Fresh();
   CBuffer* host = Fresh();
@@ -178,16 +179,21 @@ void HostBufferReplayEndsWithoutItsData() {
   request.frameCount = 2;
   request.inputType = static_cast<uint32_t>(eReplayInput::kHostBuffers);
   request.pInputHostMetaBuffer = host;
+  host->Retain();
   gCore->Replay(request);
   SELF_CHECK(!gCore->ReplayActive());
+  SELF_CHECK(host->GetRetain() == 1);
   // 3,000 lines of 8,000 bytes from a 128 KiB buffer.
   record.SetU16(q6isp::wire::kSectionInput, 94, 8000);
   request.pInputRawBuffer = raw;
+  raw->Retain();
+  host->Retain();
   gCore->Replay(request);
   SELF_CHECK(gCore->ReplayActive());
   SELF_CHECK(gCore->ReplayFrameMetaInputSetup() == 0);
   SELF_CHECK(gCore->ReplayFrameRawInputSetup() == -1);
   SELF_CHECK(!gCore->ReplayActive());
+  SELF_CHECK(raw->GetRetain() == 1 && host->GetRetain() == 1);
   raw->Release();
   host->Release();
 }
