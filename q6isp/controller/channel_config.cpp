@@ -136,6 +136,7 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     }
     result = capture->HighFPSAFConfig(
         channel, info->switches.contextSwitch != 0 && info->switches.highFrameRateFocus);
+    // The selection answers what the capture filter answered last, not the exposure filter.
     if (auto* ae = static_cast<CAEBase*>(info->aeFilter)) {
       const sAEMainFlashParams flash{
           .words = {
@@ -148,7 +149,7 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
               info->switches.flashWord,
               kMainFlashWord7,
           }};
-      result = ae->MainFlashParamsSet(channel, &flash, true);
+      (void)ae->MainFlashParamsSet(channel, &flash, true);
     }
   } else {
     info->config.currentConfig = n;

@@ -410,6 +410,7 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
 }
 
 void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
+  files_refused_at_start_ = camera_.back_channel().files_refused();
   bool done = true;
   if (setup != Setup::kAsItStands) {
     sCIspCmdChValue32 value{};
@@ -469,9 +470,25 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   if (!done) Fail("channel 0 did not start again");
 }
 
-void CameraStream::CheckSecond() {
+void CameraStream::AwaitFirstFrame() {
   const std::vector<FrameHost::Frame>& got = frames_->frames(kWideChannel);
-  board_.RunUntil([&] { return !got.empty(); }, 1s, "channel 0's first frame");
+  const auto first = [&] { return !got.empty(); };
+  const auto refused = [&] {
+    return camera_.back_channel().files_refused() != files_refused_at_start_;
+  };
+  const Time deadline = board_.now() + 1s;
+  board_.RunUntil([&] { return first() || refused(); }, 1s, "channel 0's first frame");
+  if (first() || board_.TryRunUntil(first, deadline - board_.now())) return;
+  // A looped-back replay refuses every later request and outlasts a stop of the stopped channel,
+  // so no command of the host's ends it before the start that begins it; the refused file did.
+  StopAll();
+  StartWide([this] { LendAgain(); }, Setup::kAsItStands);
+  board_.RunUntil(first, 1s, "channel 0's first frame");
+}
+
+void CameraStream::CheckSecond() {
+  AwaitFirstFrame();
+  const std::vector<FrameHost::Frame>& got = frames_->frames(kWideChannel);
   size_t matching = 0;
   frames_->Watch([&](const FrameHost::Frame& frame) {
     if (frame.channel == kWideChannel) matching += FrameMatchesModel(frame);

@@ -7,7 +7,8 @@
 // reprocessing and temporal filtering ended and its recycling stopped, gives back each buffer it
 // was lent, once; then the kernel's pools hold no more of any kind, no task is there that was not,
 // and the heap and shared memory are within 64 KiB of what they were after boot (when both cameras
-// had started once); the system started and channel 0 set up again as a host sets it up, it
+// had started once); the system started and channel 0 set up again as a host sets it up (and
+// started once more when its start asked the host for a file that it lacks and sent no frame), it
 // delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
 // plane the model's rendering. A channel 0 without the sensor it had after boot, which a host's
 // sensor install takes away and which the image finds again only when it powers on, is powered
@@ -112,6 +113,11 @@ class CameraStream {
   /// as `setup` says.
   void StartWide(base::FunctionRef<void()> lend, Setup setup);
   void LendAgain();
+  /// Waits for channel 0's first frame since its start. A start that asked the host for a file
+  /// that it lacks (a replay that the host's traffic left for the next start) ends that replay
+  /// before its first frame, with the camera's sensor started on the replay's dummy bus: the host
+  /// stops the channel and starts it again, once.
+  void AwaitFirstFrame();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();
   bool FrameMatchesModel(const FrameHost::Frame& frame);
@@ -133,6 +139,8 @@ class CameraStream {
   std::vector<BufferLender::Buffer> wide_buffers_;
   /// The frame host's buffers that came back unused since the last stop, not lent again.
   std::vector<BufferLender::Buffer> spare_;
+  /// The file requests that the host had refused when channel 0 last started.
+  size_t files_refused_at_start_ = 0;
 };
 
 }  // namespace rig

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/wire.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
 #include "rig/fuzz/camera_engine.h"
@@ -47,6 +48,11 @@ constexpr size_t kMostRewritten = 256;
 /// The shortest door-bell cadence sent: the board runs a timer interrupt of the image's that
 /// often at about ten times real time under the sanitizers.
 constexpr uint32_t kLeastCadenceUs = 100;
+/// The sensor test patterns whose frames the wide camera's model renders: colour bars (0), the
+/// four solid colours (1-4) and PN31 (6), which changes the link and not the pixels. The driver
+/// writes every other pattern's number, or a mode of its own, as a pattern mode that the model has
+/// no pixels for.
+constexpr uint16_t kLastRenderedPattern = 4, kLinkOnlyPattern = 6;
 
 /// With HOSTILE_Q6ISP_TRACE set, a line on each message as it goes, for reading a replay.
 [[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
@@ -165,6 +171,7 @@ class CameraTarget final : public HostileTarget {
   /// What the image will take from `slot`, as the host sent it or `rewritten` since.
   void Sent(const Slot& slot, bool rewritten) {
     KeepCadenceRunnable(slot);
+    KeepPatternRendered(slot);
     NameBuffersAt(slot, rewritten);
   }
 
@@ -179,6 +186,20 @@ class CameraTarget final : public HostileTarget {
     if (cadence == 0 || cadence >= kLeastCadenceUs) return;
     camera_.memory().Write(slot.address + offsetof(FrameCoalesceCommand, cadence_us),
                            base::Le<uint32_t>(kLeastCadenceUs));
+  }
+
+  /// A test pattern that the sensor model cannot render would end the run at the next frame: an
+  /// enabled one is sent as a pattern that the model renders, the same for the same number.
+  void KeepPatternRendered(const Slot& slot) {
+    using PatternConfig = sCIspCmdChPair<uint16_t>;
+    const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length);
+    const auto command = record ? base::Load<PatternConfig>(*record) : std::nullopt;
+    if (!command || command->head.header.id != CISP_CMD_CH_SENSOR_TEST_PATTERN_CONFIG) return;
+    const uint16_t pattern = command->second;
+    if (command->first == 0 || pattern <= kLastRenderedPattern || pattern == kLinkOnlyPattern)
+      return;
+    camera_.memory().Write(slot.address + offsetof(PatternConfig, second),
+                           base::Le<uint16_t>(pattern % (kLastRenderedPattern + 1)));
   }
 
   /// The host memory that the record in `slot` names, as the image will take it, is the image's to

@@ -1020,7 +1020,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t mipiRecoveryWord_ = 1;  ///< Property 0x500.
   uint32_t watchdogMultiple_ = 4;  ///< Frames; all-ones: off.
   uint32_t statisticsInterval_ = 1;
-  uint32_t motionWord_ = 0;  ///< Kept from input 7.
+  uint32_t motionErrorCount_ = 0;  ///< Input 7: the motion record's packet error count.
   uint32_t projectorOptions_ = 0;
   uint32_t strobeOverride_[4] = {};  ///< Input 0's kind 2: strobe type, gain, exposure, rate.
   uint32_t presenceState_ = 0;

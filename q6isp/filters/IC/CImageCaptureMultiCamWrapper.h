@@ -70,8 +70,6 @@ class CImageCaptureMultiCamWrapper : public CImageCaptureWrapper<::CImageCapture
   void CoreFilterSet(size_t camera, CImageCaptureCore* filter);
 
   size_t CameraOfChannel(uint64_t word) const override;
-  /// The core filters forward every command's word as posted.
-  uint64_t NoChannelCameraWord(uint64_t word) const override { return word; }
   size_t ChannelOfCamera(size_t camera) const override;
   /// The error of a command, binding or wait for a channel without a camera of this group.
   void Refused(const char* what, uint64_t word) override;

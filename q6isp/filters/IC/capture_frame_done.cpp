@@ -10,6 +10,7 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/split_pd_block.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBuffer.h"
@@ -198,20 +199,8 @@ void CImageCaptureQ3::SplitPDBlockFill(q6isp::sMetaData& record) {
     block.splitPDOn = 0;
     return;
   }
-  block.timeUs = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
-  // The sensor record's six words after the region: the frame size, the luminance width, its
-  // padded form, the values a line, the lines a side and the packet size.
-  const uint32_t words[6] = {split->frameSize,   split->lumaWidth, split->paddedLumaWidth,
-                             split->lumaSamples, split->lumaLines, split->packetSize};
-  for (size_t k = 0; k < 6; ++k) block.offsetPitch[k] = words[k];
-  block.pixelCount = split->capacity;
-  block.pattern = split->pixelFormat != 0 ? 1 : 2;
-  block.startX = split->xStart;
-  block.startY = split->yStart;
-  block.width = split->xEnd - split->xStart + 1;
-  block.height = split->yEnd - split->yStart + 1;
-  block.lineMask = static_cast<uint8_t>(1u << (split->hScaling & 7));
-  block.secondMode = split->secondScaling;
+  q6isp::capture::SplitPDBlockFromSensor(block, *split,
+                                         IspTimeCodeToMicroSeconds(IspTimeCodeGet()));
   block.splitPDOn = sensor_->SplitPDOnGet() != 0 ? 1 : 0;
   if ((projector.StreamDebug() & kDebugSplitPD) != 0) {
     CLogger::Print(
@@ -219,7 +208,7 @@ void CImageCaptureQ3::SplitPDBlockFill(q6isp::sMetaData& record) {
         static_cast<int>(record.head.frameNumber.get()), block.splitPDOn != 0 ? "ON" : "OFF",
         static_cast<int>(block.startX.get()), static_cast<int>(block.startY.get()),
         static_cast<int>(block.width.get()), static_cast<int>(block.height.get()),
-        static_cast<int>(words[0]), static_cast<int>(words[1]),
+        static_cast<int>(block.offsetPitch[0].get()), static_cast<int>(block.offsetPitch[1].get()),
         static_cast<unsigned long long>(block.timeUs.get() - frameTimes_.frameStartTimeUs));
   }
 }

@@ -7,9 +7,9 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
-#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/motion_samples.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
@@ -22,8 +22,6 @@ namespace {
 constexpr size_t kPinsPerChannel = 12;
 constexpr size_t kAwbBlockBytes = sizeof(sAWBMetaData);
 constexpr size_t kMotionErrorCountOffset = offsetof(sMotionDataMeta, errorCount);
-/// A motion section holding more samples than this takes no further one.
-constexpr uint16_t kMotionFullAbove = 109;
 
 enum ePin : size_t {
   kPinExposure = 0,
@@ -181,19 +179,10 @@ void CImageCaptureQ3::MotionInput(CBuffer* buffer) {
 }
 
 void CImageCaptureQ3::MotionSampleAppend(const sMotionDataMeta& record) {
-  using q6isp::wire::sCIspMetaDataSharedMotion;
   if (!hostMetaLayout_.Enabled(q6isp::wire::kSectionMotionSamples)) return;
-  const auto host = held_.hostMetadata->DataGet();
-  const size_t offset = hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples);
-  auto* section =
-      base::View<sCIspMetaDataSharedMotion>(host.subspan(std::min(offset, host.size())));
-  if (section == nullptr) return;
-  const uint16_t count = section->count.get();
-  if (count > kMotionFullAbove) return;
-  auto* sample = reinterpret_cast<sCIspMotionDataSample*>(&section->sample[count]);
-  *sample = {};
-  CLensCtrlDrv::MotionMetaDataUpdate(&record, sample);
-  section->count = static_cast<uint16_t>(count + 1);
+  q6isp::capture::MotionSampleAppendTo(held_.hostMetadata->DataGet(),
+                                       hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples),
+                                       record);
 }
 
 void CImageCaptureQ3::DataProcessor(size_t input, std::span<std::byte> payload) {

@@ -236,8 +236,8 @@ struct CImageCaptureCore::StateCommands {
     request.mode = call.payload.Get<uint8_t>(ArgumentOffset(kCode, 2));
     request.inputType = call.payload.Get<uint32_t>(ArgumentOffset(kCode, 3));
     NameCopy(request.metaFileName, call.payload.Pointer<const char>(ArgumentOffset(kCode, 4)));
-    request.pInputHostMetaBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 5));
-    request.pInputRawBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 6));
+    request.pInputRawBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 5));
+    request.pInputHostMetaBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 6));
     return request;
   }
   static void NameCopy(char (&to)[sReplayControl::kNameBytes], const char* from) {

@@ -1,9 +1,10 @@
 // Direct commands of the core capture filter's flash LEDs, strobe and projector: torch, indicator,
 // flash requests, the LED types and colour modes, current limits and calibration, the flashlight
-// selection and device access, and the projector commands that the strobe driver answers. A
-// command for a missing strobe does nothing.
+// selection and device access, the projector commands that the strobe driver answers, and the
+// module's status LED. A command for a missing strobe or LED does nothing.
 #include <cstring>
 
+#include "q6isp/bases/CStatusLED.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -288,6 +289,19 @@ struct CImageCaptureCore::StrobeCommands {
     call.Reply<uint8_t>(72, allowed);
   }
 
+  // 156-158: the status LED, found with the sensor; these take no channel.
+  static void StatusLedBrightnessSet(CImageCaptureCore& f, Call& call) {
+    if (f.module_.led != nullptr) f.module_.led->BrightnessManSet(call.Arg<uint16_t>(54));
+  }
+  static void StatusLedBrightnessGet(CImageCaptureCore& f, Call& call) {
+    auto* out = call.Pointer<uint16_t>(60);
+    if (f.module_.led != nullptr && out != nullptr) f.module_.led->BrightnessManGet(out);
+  }
+  static void StatusLedDebugSet(CImageCaptureCore& f, Call& call) {
+    if (f.module_.led == nullptr) return;
+    f.module_.led->DebugSet(call.Arg<uint8_t>(53), call.Arg<uint16_t>(54), call.Arg<uint16_t>(56));
+  }
+
   static constexpr DirectRow kRows[] = {
       {33, &TorchSet},
       {34, &Indicator},
@@ -305,6 +319,9 @@ struct CImageCaptureCore::StrobeCommands {
       {148, &BrindoParams},
       {150, &OtpPage},
       {151, &TestMode},
+      {156, &StatusLedBrightnessSet},
+      {157, &StatusLedBrightnessGet},
+      {158, &StatusLedDebugSet},
       {172, &FlashlightSelect},
       {173, &PreFlashLimit},
       {174, &MainFlashLimit},

@@ -3,6 +3,8 @@
 // DHP setting and buffer, motion records and the depth engine's projector safety words. Every
 // buffer message is released here unless a held reference takes it over; pins 8 to 10 expect no
 // buffers, and any that come are released all the same.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "base/wire.h"
@@ -12,6 +14,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/core_frame_flags.h"
+#include "q6isp/filters/IC/motion_samples.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
@@ -28,11 +31,8 @@ constexpr size_t kLscGainA = 147716;
 constexpr size_t kLscGainB = 110700;
 /// The tone-mapping setting's counter word.
 constexpr size_t kLtmCounter = 96200;
-/// Section 21: the sample count at byte 2, the 100-byte samples from byte 8, at most 110.
-constexpr size_t kMotionCount = 2;
-constexpr size_t kMotionSamples = 8;
-constexpr size_t kMotionSampleBytes = 100;
-constexpr uint16_t kMotionFullAbove = 109;
+/// The motion record's packet error count, which the filter keeps.
+constexpr size_t kMotionErrorCountOffset = offsetof(sMotionDataMeta, errorCount);
 /// Exposure control words: the kind in the top four bits of word 0.
 constexpr uint32_t kKindShift = 28;
 constexpr uint32_t kValueMask = 0x0FFF'FFFF;
@@ -168,25 +168,16 @@ void CImageCaptureCore::LensShadingInput(std::span<CBuffer*> buffers) {
 
 // Input 7: one motion sample appended to section 21 of both host-metadata buffers.
 void CImageCaptureCore::MotionInput(std::span<CBuffer*> buffers) {
-  CBuffer* const record = buffers.empty() ? nullptr : buffers[0];
-  if (record == nullptr || held_.hostMetadata == nullptr) return;
-  const auto sample = record->DataGet();
-  motionWord_ = WordAt(sample, 0);
+  CBuffer* const buffer = buffers.empty() ? nullptr : buffers[0];
+  if (buffer == nullptr || held_.hostMetadata == nullptr) return;
+  const auto data = buffer->DataGet();
+  motionErrorCount_ = WordAt(data, kMotionErrorCountOffset);
   if (!hostMetaLayout_.Enabled(q6isp::wire::kSectionMotionSamples)) return;
-  const uint32_t offset = hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples);
+  const auto record = base::Load<sMotionDataMeta>(data);
+  if (!record) return;
+  const size_t offset = hostMetaLayout_.Offset(q6isp::wire::kSectionMotionSamples);
   for (CBuffer* host : {held_.hostMetadata, held_.secondHostMetadata}) {
-    if (host == nullptr) continue;
-    const auto bytes = host->DataGet();
-    uint16_t count = 0;
-    if (offset + kMotionSamples > bytes.size()) continue;
-    std::memcpy(&count, bytes.data() + offset + kMotionCount, sizeof(count));
-    if (count > kMotionFullAbove) continue;
-    const size_t at = offset + kMotionSamples + size_t{count} * kMotionSampleBytes;
-    if (at + kMotionSampleBytes > bytes.size()) continue;
-    std::memset(bytes.data() + at, 0, kMotionSampleBytes);
-    std::memcpy(bytes.data() + at, sample.data(), std::min(sample.size(), kMotionSampleBytes));
-    ++count;
-    std::memcpy(bytes.data() + offset + kMotionCount, &count, sizeof(count));
+    if (host != nullptr) q6isp::capture::MotionSampleAppendTo(host->DataGet(), offset, *record);
   }
 }
 

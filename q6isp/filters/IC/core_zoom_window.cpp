@@ -12,6 +12,7 @@
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/exposure_record.h"
+#include "q6isp/filters/IC/split_pd_block.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
@@ -254,6 +255,12 @@ void CImageCaptureCore::SplitReadoutUpdate(q6isp::sMetaData& record, bool cropCh
                    static_cast<long long>(frameTimes_.frameStartTime),
                    static_cast<long long>(frameTimes_.frameEndTime));
   }
+  if (const sSensorSplitPDConfig* split = sensor_->GetSplitPDConfig();
+      split != nullptr && split->active != 0) {
+    q6isp::capture::SplitPDBlockFromSensor(record.splitPD, *split,
+                                           IspTimeCodeToMicroSeconds(IspTimeCodeGet()));
+  }
+  // Step 11.
   record.splitPD.splitPDOn = static_cast<uint8_t>(sensor_->SplitPDOnGet());
 }
 

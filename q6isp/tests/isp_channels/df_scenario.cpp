@@ -17,13 +17,7 @@ constexpr uint64_t kNone = ~uint64_t{0};
 
 class ChannelDefaults : public channels_test::ChannelsScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    PrintEnableCommand print{};
-    print.enable = 1;
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
-  }
+  void SetUp() override { BootAndStart({.prints = true}); }
 
   /// A lux table and its bias as the steps pack them.
   static uint64_t Packed(uint16_t count, uint16_t lux1, int16_t value1, uint8_t mode,
@@ -78,6 +72,36 @@ TEST_F(ChannelDefaults, ConfigurationSelectGivesTheExposureFilterItsMainFlashPar
   for (uint64_t n = 0; n < std::size(expected); ++n) {
     EXPECT_EQ(Step("dtflash", kWide, n), expected[n]) << n;
   }
+}
+
+// With a strobe, the flash frame count is t / r + 1 with t = W2 = 2,232,000, the strobe period
+// q = rate / p (p the strobe's high period, property 12) and r = ceil(1000 / q) x W0 (24); a q of
+// 0 makes r 0 and the count 1.
+TEST_F(ChannelDefaults, ConfigurationSelectCountsTheMainFlashFramesOfTheStrobePeriod) {
+  struct Case {
+    uint32_t period, rate;
+    uint64_t frames;
+  };
+  // rate 8000 / 2: q 4000, r 1 x 24; 600 / 2: q 300, r 4 x 24; 600 / 4: q 150, r 7 x 24.
+  const Case cases[] = {
+      {2, 8000, 93'001}, {2, 600, 23'251}, {4, 600, 13'286}, {0, 600, 1}, {2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    sCIspCmdChProperty period{};
+    period.property = 12;
+    period.value = c.period;
+    ASSERT_EQ(
+        Command(CISP_CMD_CH_PROPERTY_WRITE, CameraClient::ChannelWord(kWide, 0, false), period)
+            .status,
+        Status::kDone);
+    EXPECT_EQ(Step("dtstrobe", c.rate), c.frames) << c.period << " " << c.rate;
+  }
+}
+
+// The selection answers the capture filter's last result: an exposure filter that refuses the
+// main-flash parameters does not fail it.
+TEST_F(ChannelDefaults, ConfigurationSelectAnswersTheCaptureFiltersResult) {
+  EXPECT_EQ(Step("dtflashfail"), 0u);
 }
 
 // A configuration's SIFR byte becomes the channel's SIFR switch at its selection.

@@ -8,6 +8,13 @@
 //   dtsifr (on)        selects configuration 0 of the wide module (channel 0) as the board file
 //                      gives it but with its SIFR byte = on, then gives the module its own
 //                      configurations again; the channel's SIFR switch after the selection.
+//   dtstrobe (rate)    selects configuration 0 of the wide module as dtsifr does, but with a
+//                      strobe and the hardware information's 32-bit rate = rate, then gives the
+//                      module its own answers again; the flash frame count (main-flash word 3)
+//                      that the exposure filter holds after the selection.
+//   dtflashfail ()     selects configuration 0 of the wide module with an exposure filter that
+//                      answers every command but refuses the main-flash parameters; the
+//                      selection's result.
 #include <cstring>
 #include <iterator>
 
@@ -15,6 +22,7 @@
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
@@ -113,10 +121,63 @@ uint64_t SifrSelection(uint64_t on, uint64_t, uint64_t) {
   return info->config.sifrEnable ? 1 : 0;
 }
 
+uint64_t StrobeSelection(uint64_t rate, uint64_t, uint64_t) {
+  constexpr size_t kWide = 0;
+  constexpr uint64_t kFlashFrames = 3;
+  CDSControllerBase* controller = channels_test::ChannelController();
+  auto& modules = graph_test::doubles::Doubles().modules;
+  const graph_test::doubles::ModuleAnswers* own = modules[kWide];
+  if (controller == nullptr || own == nullptr || own->hwInfo == nullptr) return kNone;
+  static q6isp::sCICHwInfo hw{};
+  static graph_test::doubles::ModuleAnswers answers{};
+  hw = *own->hwInfo;
+  hw.strobePresent = 1;
+  hw.moduleF = static_cast<uint32_t>(rate);
+  answers = *own;
+  answers.hwInfo = &hw;
+  modules[kWide] = &answers;
+  (void)controller->ChannelConfigSelect(kWide, 0, false, 0);
+  modules[kWide] = own;
+  return MainFlashWord(kWide, kFlashFrames, 0);
+}
+
+/// An exposure filter without a task: every command is answered at once with success, but the
+/// main-flash parameters, which it refuses as a receiver refuses a command.
+class FlashRefusingExposure final : public CAEBase {
+ public:
+  FlashRefusingExposure() : CAEBase("DtAE", nullptr, 60, 6) {}
+
+  int Cmd(sCIOObjectCmd* command, os::Timeout) override {
+    if (command->kind == kAEMainFlashParamsSet) {
+      s3ACmdHead head{};
+      std::memcpy(&head, command->arguments, sizeof head);
+      head.status = -1;
+      std::memcpy(command->arguments, &head, sizeof head);
+    }
+    return 0;
+  }
+  CmdHandler HandlerFor(int) const override { return nullptr; }
+};
+
+uint64_t RefusedFlashSelection(uint64_t, uint64_t, uint64_t) {
+  constexpr size_t kWide = 0;
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kWide) : nullptr;
+  if (info == nullptr) return kNone;
+  static FlashRefusingExposure* refusing = new FlashRefusingExposure;
+  CAMFBase* own = info->aeFilter;
+  info->aeFilter = refusing;
+  const int result = controller->ChannelConfigSelect(kWide, 0, false, 0);
+  info->aeFilter = own;
+  return static_cast<uint32_t>(result);
+}
+
 constexpr DrvStep kRows[] = {
     {"dtuse", &UseTuning},
     {"dtflash", &MainFlashWord},
     {"dtsifr", &SifrSelection},
+    {"dtstrobe", &StrobeSelection},
+    {"dtflashfail", &RefusedFlashSelection},
 };
 
 }  // namespace

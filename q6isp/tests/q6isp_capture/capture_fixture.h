@@ -7,6 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "q6isp/tests/core/core_fixture.h"
 #include "rig/devices/camera/sensors/imx590/imx590_model.h"
@@ -25,7 +27,8 @@ class CaptureScenario : public CoreScenario {
   static constexpr uint8_t kTofRevision = 3;
   static constexpr uint16_t kTofPllMultiplier = 0x0190;
 
-  explicit CaptureScenario(Second second) : CoreScenario("q6isp_capture") {
+  explicit CaptureScenario(Second second, std::string image = "q6isp_capture")
+      : CoreScenario(std::move(image)) {
     // Board 174 starts channels 0 and 2 of its own; the placed chip's channel is started too.
     start_channels = 1u << wide_mode8::kChannel | 1u << front_mode0::kChannel |
                      1u << (second == Second::kWide ? kSecondWideChannel : kTimeOfFlightChannel);

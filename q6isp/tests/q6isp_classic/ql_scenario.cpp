@@ -107,7 +107,9 @@ TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {
 
 // The frame record's split block (8-byte time, six words, pixel count, pattern, the region's
 // start, width and height, line mask, second mode byte, on) from the stand-in's readout: region
-// {64, 32} to {575, 447} inclusive, 10-bit values, scaling codes 2 and 3, capacity 0x123450.
+// {64, 32} to {575, 447} inclusive, 10-bit values, scaling codes 2 and 3, capacity 0x123450; the
+// six words are the sensor record's frame size, line bytes, padded line bytes, values a line,
+// lines a side and packet size, in the record's order.
 TEST_F(StatusLed, TheFrameRecordsSplitBlockFollowsTheSensorsReadout) {
   constexpr uint64_t kUntouched4 = 0xA5A5'A5A5;
   ASSERT_TRUE(BootWithLedModule(kNoColorCal)) << log();
@@ -116,7 +118,7 @@ TEST_F(StatusLed, TheFrameRecordsSplitBlockFollowsTheSensorsReadout) {
 
   ASSERT_EQ(Step("qlspd", kFrontRgbChannel, 1, 1), 0U);
   EXPECT_NE(Step("qlspb", 0, 8), 0xA5A5'A5A5'A5A5'A5A5U) << "the time is written";
-  const uint64_t words[6] = {0x0001'2340, 96, 704, 64, 208, 384};
+  const uint64_t words[6] = {53'264, 80, 128, 64, 208, 384};
   for (size_t k = 0; k < 6; ++k) EXPECT_EQ(u32(8 + 4 * k), words[k]) << "word " << k;
   EXPECT_EQ(u32(32), 0x0012'3450U) << "pixel count";
   EXPECT_EQ(u32(36), 1U) << "pattern: 10-bit values";
@@ -127,6 +129,24 @@ TEST_F(StatusLed, TheFrameRecordsSplitBlockFollowsTheSensorsReadout) {
   EXPECT_EQ(u8(56), 4U) << "1 << 2";
   EXPECT_EQ(u8(57), 3U);
   EXPECT_EQ(u8(58), 1U);
+
+  // The host's split section takes the block's fields at its own offsets, the words by place.
+  struct HostField {
+    uint64_t at, width, value;
+    const char* what;
+  };
+  const HostField host[] = {{0x08, 4, 1, "version word"},
+                            {0x0C, 4, 0x0012'3450, "pixel count"},
+                            {0x10, 2, 1, "pattern"},
+                            {0x12, 2, 64, "the fourth word"},
+                            {0x14, 4, 64, "start x"},
+                            {0x18, 4, 32, "start y"},
+                            {0x1C, 4, 80, "the second word"},
+                            {0x20, 4, 208, "the fifth word"},
+                            {0x24, 1, 4, "line mask"},
+                            {0x25, 1, 3, "lines byte"},
+                            {0x26, 1, 1, "on"}};
+  for (const HostField& f : host) EXPECT_EQ(Step("qlsph", f.at, f.width), f.value) << f.what;
 
   struct Case {
     const char* what;
@@ -139,6 +159,9 @@ TEST_F(StatusLed, TheFrameRecordsSplitBlockFollowsTheSensorsReadout) {
     ASSERT_EQ(Step("qlspd", kFrontRgbChannel, c.active, c.on), 0U) << c.what;
     EXPECT_EQ(u8(58), 0U) << c.what;
     EXPECT_EQ(u32(40), c.startX) << c.what;
+    EXPECT_EQ(Step("qlsph", 0x08, 4), 1U) << c.what;
+    EXPECT_EQ(Step("qlsph", 0x26, 1), 0U) << c.what;
+    EXPECT_EQ(Step("qlsph", 0x14, 4), 0U) << c.what << ": nothing more when off";
   }
 }
 

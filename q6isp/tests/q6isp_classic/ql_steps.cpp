@@ -18,12 +18,15 @@
 //                          flag `on`; the filter fills a record (every byte 0xA5 first) with its
 //                          split block as at frame done. 0.
 //   qlspb   (offset, w)    w bytes (1, 4, 8) of that block at `offset`.
+//   qlsph   (offset, w)    w bytes (1, 2, 4) at `offset` of the host's split section, written
+//                          from a record that carries only that block.
 //   qlmotion (ch, code, n) n decoded motion records on the channel's pin 7 (bound to a pipe of
 //                          this step the first time), time codes from `code` 6,000 apart, mode
 //                          bytes 1, 2, ...; the records posted.
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "q6isp/bases/CStatusLED.h"
 #include "q6isp/common/metadata/sMetaData.h"
@@ -34,6 +37,7 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/host_metadata_fill.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/classic_controller.h"
@@ -95,7 +99,11 @@ class LedSensor final : public CImageSensorSimulated {
   CStatusLED* StatusLEDGet() override { return led_; }
   const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
   uint32_t SplitPDOnGet() override { return splitOn; }
-  /// Gives the readout a region and its derived words, active or not.
+  /// Gives the readout a region and the words a sensor derives from it, active or not: 512 x 416
+  /// at 10 bits a value, one value for 8 columns (code 2), so 64 values (80 bytes, padded to
+  /// 128) on each of 208 lines a side; 53,248 bytes in 384-byte packets, the last one of 256
+  /// bytes padded to 272, make 53,264. The second code, 3, only differs from the first so that
+  /// the two cannot be taken for each other.
   void SplitRegion(bool active) {
     split_.active = active ? 1 : 0;
     split_.pixelFormat = 1;
@@ -105,9 +113,10 @@ class LedSensor final : public CImageSensorSimulated {
     split_.yEnd = 447;
     split_.secondScaling = 3;
     split_.hScaling = 2;
-    split_.frameSize = 0x0001'2340;
-    split_.lumaWidth = 96;
-    split_.paddedLumaWidth = kSplitPaddedWidth;
+    split_.paddedLineWidth = 128;
+    split_.frameSize = 53'264;
+    split_.lumaWidth = 80;
+    split_.paddedLumaWidth = 128;
     split_.lumaSamples = 64;
     split_.lumaLines = 208;
     split_.packetSize = 384;
@@ -227,6 +236,27 @@ uint64_t SplitBytes(uint64_t offset, uint64_t width, uint64_t) {
   return value;
 }
 
+/// Bytes of the host's split section (width 1, 2 or 4 at `offset`) filled from the last block:
+/// the directory holds the sections the filter always writes and this one.
+uint64_t SplitHostBytes(uint64_t offset, uint64_t width, uint64_t) {
+  constexpr unsigned kSection = q6isp::wire::kSectionSplitPD;
+  q6isp::HostMetaDataLayout layout = q6isp::HostMetaDataLayout::Initial({});
+  if (!layout.Enable(kSection, true)) return kBadArgument;
+  if (offset + width > q6isp::wire::kHostMetaDataSectionSize[kSection] ||
+      (width != 1 && width != 2 && width != 4)) {
+    return kBadArgument;
+  }
+  static q6isp::sMetaData record;
+  record = {};
+  record.splitPD = splitRecord.splitPD;
+  std::vector<std::byte> buffer(layout.BufferSize());
+  q6isp::capture::HostMetaDataBufferInit(buffer, layout, true);
+  q6isp::capture::HostMetaDataFill(buffer, layout, record, q6isp::capture::sHostFrameSource{});
+  uint64_t value = 0;
+  std::memcpy(&value, buffer.data() + layout.Offset(kSection) + offset, width);
+  return value;
+}
+
 /// The motion source the graph of this image does not bind: a pipe on the channel's pin 7 and a
 /// pool of motion records.
 struct MotionSource {
@@ -282,9 +312,10 @@ uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
   return posted;
 }
 
-constexpr DrvStep kSteps[] = {{"qlmodule", Module},   {"qlled", Record},    {"qlput", Put},
-                              {"qlhw", HardwareWord}, {"qlspd", SplitFill}, {"qlspb", SplitBytes},
-                              {"qlmotion", Motion}};
+constexpr DrvStep kSteps[] = {
+    {"qlmodule", Module},      {"qlled", Record},    {"qlput", Put},
+    {"qlhw", HardwareWord},    {"qlspd", SplitFill}, {"qlspb", SplitBytes},
+    {"qlsph", SplitHostBytes}, {"qlmotion", Motion}};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // over the link, and the link across the camera's suspend.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
@@ -167,6 +168,61 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
     ASSERT_NE(at, sent.end());
     ASSERT_EQ(taken[i], at->first) << "sample " << i << " missing or out of order";
   }
+}
+
+/// The capture filter's own motion section: with section 21 on, every frame's host metadata holds
+/// the motion records that reached the filter while it held that frame, each the hub's floats as
+/// the same fixed point, and no sample twice across frames.
+TEST_F(Motion, TheCaptureFiltersMotionSectionHoldsTheHubsSamplesInFixedPoint) {
+  StartSystem();
+  PlaceLinks();
+  AwaitMotion();
+  StreamChannel0({q6isp::wire::kSectionMotionSamples});
+  peers.aop().world().Restart(board.now());
+  peers.aop().world().Turn({0, 0, 1}, 9, kRate);
+  const size_t first_frame = frames->frames(0).size();
+  board.RunFor(300ms);
+
+  std::map<uint64_t, spu::camera_link::OISMotionPacket> sent;
+  for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
+  const auto fixed = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p30)); };
+  const auto fixed16 = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p16)); };
+  const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
+  ASSERT_GT(delivered.size(), first_frame + 20);
+  std::vector<uint64_t> taken;
+  for (size_t f = first_frame; f < delivered.size(); ++f) {
+    const auto bytes = frames->Section(delivered[f], q6isp::wire::kSectionMotionSamples);
+    ASSERT_EQ(bytes.size(), sizeof(q6isp::wire::sCIspMetaDataSharedMotion)) << "frame " << f;
+    const auto* section =
+        reinterpret_cast<const q6isp::wire::sCIspMetaDataSharedMotion*>(bytes.data());
+    EXPECT_EQ(section->version.get(), 1u);
+    ASSERT_LE(section->count.get(), q6isp::wire::sCIspMetaDataSharedMotion::kMaxSamples);
+    for (size_t i = 0; i < section->count.get(); ++i) {
+      q6isp::wire::sCIspMotionDataSample m{};
+      std::memcpy(&m, section->sample[i].bytes, sizeof m);
+      SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
+      const auto found = sent.find(m.aopTimeStamp);
+      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
+      const spu::camera_link::OISMotionPacket& packet = found->second;
+      EXPECT_EQ(m.packType, 2u);
+      for (int c = 0; c < 4; ++c) {
+        const int from = (c + 3) % 4;  // The packet's w is last.
+        EXPECT_EQ(m.attitude[c], fixed(packet.attitude[from])) << c;
+        EXPECT_EQ(m.predictedAttitude[c], fixed(packet.predicted[from])) << c;
+      }
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(m.gravity[c], fixed16(packet.gravity[c])) << c;
+        EXPECT_EQ(m.acceleration[c], fixed16(packet.acceleration[c])) << c;
+        EXPECT_EQ(m.rotation[c], fixed16(packet.rate[c])) << c;
+      }
+      EXPECT_EQ(m.accelerationValid, packet.flags & 1u);
+      EXPECT_EQ(m.bias, fixed16(packet.quality));
+      taken.push_back(m.aopTimeStamp);
+    }
+  }
+  ASSERT_GT(taken.size(), 30u);
+  EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+  EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end()) << "a sample twice";
 }
 
 TEST_F(Motion, TheRateIsSetAndReadOverTheLinkWhileSamplesFlow) {

@@ -2,7 +2,8 @@
 // with channel 0 streaming. The replay starts with the channel's next start, which puts the
 // camera's devices on the dummy bus and waits the replay's long frame watchdog; the host here
 // names no file that it can read, so the replay ends before its first frame. The channel is then
-// stopped and started by the main job, and must stream as it did.
+// stopped and started by the main job, and must stream as it did. A looped-back replay refuses
+// every later request and outlasts a stop, so the start that begins it may be the main job's own.
 #include <cstring>
 #include <string>
 
@@ -32,12 +33,13 @@ class HostileCameraReplay : public rig::HostileCameraFixture {
               Status::kDone);
   }
 
-  /// A replay command of one frame from a file that the host does not have.
-  void SendReplayCommand() {
+  /// A replay command of `frames` frames from a file that the host does not have.
+  void SendReplayCommand(uint32_t frames = 1, bool loopback = false) {
     sCIspCmdChReplay replay{};
     constexpr char kName[] = "replay/absent";
     std::memcpy(replay.fileName, kName, sizeof kName);
-    replay.fileArgument = 1u;
+    replay.fileArgument = frames;
+    replay.loopback = loopback ? 1u : 0u;
     (void)stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay);
   }
 };
@@ -59,6 +61,22 @@ TEST_F(HostileCameraReplay, AReplayThatEndsBeforeItsFirstFrameLeavesTheCameraToS
     // sensor: 60 of the model's frames in a second.
     ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
+}
+
+TEST_F(HostileCameraReplay, ALoopedReplayLeftOnTheStoppedChannelEndsAtTheMainJobsStart) {
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  SendReplayCommand(3, true);
+  // The stop of a stopped channel leaves a looped-back replay in place, and a second request is
+  // discarded: nothing the host sends before the start ends it.
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  SendReplayCommand(3, true);
+  ExpectAnswering();
+  EXPECT_NE(log().find("Replay loopback in progress"), std::string::npos);
+  const size_t refused = camera.back_channel().files_refused();
+  // The main job's start begins the replay, whose first file the host refuses: the start streams
+  // nothing, so the host starts the channel again, and it streams from its sensor.
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  EXPECT_GT(camera.back_channel().files_refused(), refused);
 }
 
 }  // namespace

@@ -259,6 +259,7 @@ void BackChannelHost::ServeFile(uint32_t sub_command, const wire::sBackChannelRP
       break;
     }
   }
+  if (area.result == kNoSuchFile) ++files_refused_;
   memory_.Write(area_address, area);
 }
 

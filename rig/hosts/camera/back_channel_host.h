@@ -71,6 +71,8 @@ class BackChannelHost {
   RemoteRequests& remote() { return remote_; }
 
   std::map<std::string, std::vector<std::byte>>& files() { return files_; }
+  /// How many file requests named a file that the table does not hold.
+  size_t files_refused() const { return files_refused_; }
   const std::vector<Record>& records() const { return records_; }
   std::vector<const Record*> RecordsOf(uint16_t id) const;
   /// The trace records of every batch, in arrival order.
@@ -113,6 +115,7 @@ class BackChannelHost {
   uint32_t remote_status_ = 0;
   RemoteRequests remote_;
   std::map<std::string, std::vector<std::byte>> files_;
+  size_t files_refused_ = 0;
   std::vector<Record> records_;
 };
 

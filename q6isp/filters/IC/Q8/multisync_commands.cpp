@@ -61,7 +61,10 @@ int CImageCaptureQ8MultiSyncCams::CmdProcessor(int kind, size_t length, size_t r
   if (kind < 0) {
     return CImageCaptureMultiCamWrapper::CmdProcessor(kind, length, replyCapacity, arguments);
   }
-  const uint64_t word = AreaOf(arguments).channel;
+  // A command without a channel names its core filter's channel in its first byte alone.
+  const uint64_t word = CICCommandCarriesChannel(static_cast<eCICCmd>(kind))
+                            ? AreaOf(arguments).channel.get()
+                            : NoChannelCameraWord(AreaOf(arguments).channel);
   if ((word & kGroupCameraBit) != 0) {
     if (kind == code::kCaptureNow) return CaptureNow(word, kind, length, replyCapacity, arguments);
     LogInvalidChannel(static_cast<int64_t>(word));

@@ -4,7 +4,8 @@
 // frame-property lists refuse what they cannot hold, the properties keep and read back their
 // values, the window and zoom commands fill the window block, pending crops reach the sensor and
 // the frame record, a sensor bus without a controller is refused, and the projector and
-// secure-boot scripts are taken only from the host window.
+// secure-boot scripts are taken only from the host window; a replay from host memory takes its raw
+// and metadata buffers as the command names them.
 #include <array>
 #include <bit>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "q6isp/filters/IC/capture_special_functions.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/projector_commands.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/os.h"
@@ -94,6 +97,7 @@ class BareCore final : public CImageCaptureCore {
   void RecordSet(q6isp::sMetaData* record) { currentMeta_ = record; }
   void ConfigurationSelect(uint32_t index) { configIndex_ = index; }
   uint32_t ConfigurationIndex() const { return configIndex_; }
+  using CImageCaptureCore::ReplayEnd;
 };
 
 /// A sensor with readout offsets (16, 8), digital margins (4, 2) and an image-data region inside
@@ -831,6 +835,34 @@ void ProjectorRequestsWithoutAProjector() {
   SELF_CHECK(usage.dotHigh.get() == 5);
 }
 
+void AReplayFromHostMemoryKeepsItsRawAndMetadataBuffersApart() {
+  // Posted as the channel controller posts it: the raw buffer first, then the metadata buffer.
+  auto* core = new BareCore(true);
+  const vrn::PlaneFormat format{.size = 256, .alignment = 64};
+  auto* pool = new CBufferPoolStatic("ReplayHostBuffers", nullptr, 2, std::span(&format, 1));
+  CBuffer* raw = pool->Get(os::kNoWait);
+  CBuffer* metadata = pool->Get(os::kNoWait);
+  SELF_CHECK(raw != nullptr && metadata != nullptr && raw != metadata);
+  // The replay holds one reference to each until it ends; the test keeps its own.
+  raw->Retain();
+  metadata->Retain();
+  constexpr auto kFromHost = static_cast<eReplayInputOption>(eReplayInput::kHostBuffers);
+  SELF_CHECK(core->Replay(0, "", 1, false, kFromHost, "", raw, metadata) == 0);
+  const sReplayControl& replay = core->ReplayControlGet();
+  SELF_CHECK(replay.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers));
+  SELF_CHECK(replay.frameCount == 1 && replay.mode == 0);
+  SELF_CHECK(replay.pInputRawBuffer == raw);
+  SELF_CHECK(replay.pInputHostMetaBuffer == metadata);
+  SELF_CHECK(core->ReplayActive());
+  // Ended before its frame ran, it gives both back.
+  core->ReplayEnd();
+  SELF_CHECK(raw->GetRetain() == 1 && metadata->GetRetain() == 1);
+  raw->Release();
+  metadata->Release();
+  delete core;
+  delete pool;
+}
+
 constexpr self_test::Case kCases[] = {
     {"projector requests", ProjectorRequestsWithoutAProjector},
     {"parked settings", ParkedSettingsWaitForTheTrigger},
@@ -856,6 +888,7 @@ constexpr self_test::Case kCases[] = {
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
+    {"replay buffers", AReplayFromHostMemoryKeepsItsRawAndMetadataBuffersApart},
 };
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/capture_flash_sequence.h"
 #include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/frame_record.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -67,6 +69,12 @@ class Filter final : public CImageCaptureCoreQ8 {
     lineState_.rawHeight = height;
   }
   void Release() { BuffersRelease(); }
+  void SensorSet(CImageSensor* sensor) { sensor_ = sensor; }
+  /// Split phase detection requested, with the SDP word's split bit beside its mode bit.
+  void SplitPDRequest() {
+    lineState_.sdpConfig = sdp_config::kMode | (1u << 14);
+    splitPDState_ = q6isp::core::eSplitPDState::kEnableRequested;
+  }
   void UnpackedFormatSet(uint32_t format) {
     namespace mode = q6isp::core_cmd::capture_mode;
     uint64_t word = 0;
@@ -289,7 +297,9 @@ void TheHostMetadataHeaderIsTheFramesStart() {
   (void)filter->Pool(kMetadataPool, nullptr);
 }
 
-void MotionSamplesStopAtTheSectionsRoom() {
+// Each motion record becomes one sample of section 21 in the host's fixed point (attitude x 2^30,
+// the rest x 2^16, truncated), until the section holds 110.
+void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   auto filter = Make();
   filter->LayOut();
   SELF_CHECK(filter->HostMetaSectionEnable(21, true));
@@ -299,13 +309,114 @@ void MotionSamplesStopAtTheSectionsRoom() {
   if (host == nullptr) return;
   const uint32_t section = filter->HostMetaLayoutGet().Offset(21);
   Buffers buffers;
-  for (int i = 0; i < 112; ++i) {
+  for (uint64_t i = 0; i < 112; ++i) {
+    sMotionDataMeta record{};
+    record.ispTimeCode = 600'000 + 6'000 * i;
+    record.aopTimeStamp = 101'000 + 1'000 * i;
+    record.packType = kMotionPackDecoded;
+    record.reserved20 = 0x5A5A;
+    record.motionMode = static_cast<uint16_t>(i + 1);
+    record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
+    record.gravity[0] = 1.0F;
+    record.gravity[1] = -2.5F;
+    record.accelerationFlags = 1;
+    record.bias = 0.75F;
+    record.rotation[2] = 0.125F;
     std::array<CBuffer*, 1> message{buffers.Take()};
+    if (message[0] == nullptr) return;
+    std::memcpy(message[0]->DataGet().data(), &record, sizeof(record));
     filter->Deliver(7, message);
   }
   SELF_CHECK(At<uint16_t>(host, section + 2) == 110);
+  const size_t second = section + 8 + 100;
+  SELF_CHECK(At<uint64_t>(host, second) == 606'000 && At<uint64_t>(host, second + 8) == 102'000);
+  SELF_CHECK(At<uint16_t>(host, second + 16) == 2 && At<uint16_t>(host, second + 20) == 0x5A5A);
+  SELF_CHECK(At<uint16_t>(host, second + 22) == 2);
+  SELF_CHECK(At<int32_t>(host, second + 24) == 536'870'912);   // 0.5 x 2^30
+  SELF_CHECK(At<int32_t>(host, second + 28) == -268'435'456);  // -0.25 x 2^30
+  SELF_CHECK(At<int32_t>(host, second + 40) == 65'536);        // 1.0 x 2^16
+  SELF_CHECK(At<int32_t>(host, second + 44) == -163'840);      // -2.5 x 2^16
+  SELF_CHECK(At<uint32_t>(host, second + 80) == 1);            // acceleration valid
+  SELF_CHECK(At<int32_t>(host, second + 84) == 49'152);        // 0.75 x 2^16
+  SELF_CHECK(At<int32_t>(host, second + 96) == 8'192);         // 0.125 x 2^16
+  // The last sample is the 110th record's.
+  SELF_CHECK(At<uint16_t>(host, section + 8 + 100 * 109 + 22) == 110);
   SELF_CHECK(buffers.Free() == kPinBuffers);
   filter->BuffersRelease();
+}
+
+/// A sensor with a split readout over region {64, 32}-{575, 447}: 512 x 416 at 10 bits a value,
+/// one value for 8 columns (code 2), so 64 values (80 bytes, padded to 128) on each of 208 lines
+/// a side, 53,248 bytes in 384-byte packets, the last of 256 padded to 272: 53,264. The second
+/// code, 3, and the capacity differ from every other word so that none is taken for another.
+class SplitSensor final : public CImageSensorSimulated {
+ public:
+  SplitSensor() : CImageSensorSimulated("SplitSensor", nullptr, false, ModeTable(640, 480)) {
+    split.capacity = 0x0012'3450;
+    split.capable = 1;
+    split.pixelFormat = 1;
+    split.xStart = 64;
+    split.yStart = 32;
+    split.xEnd = 575;
+    split.yEnd = 447;
+    split.secondScaling = 3;
+    split.hScaling = 2;
+    split.paddedLineWidth = 128;
+    split.frameSize = 53'264;
+    split.lumaWidth = 80;
+    split.paddedLumaWidth = 128;
+    split.lumaSamples = 64;
+    split.lumaLines = 208;
+    split.packetSize = 384;
+  }
+  using CImageSensorSimulated::StreamingStart;
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split; }
+  uint32_t SplitPDOnGet() override { return on; }
+  int SplitPDEnable(bool enable) override {
+    on = enable ? 1 : 0;
+    return 0;
+  }
+  uint32_t SplitPDCropSet(unsigned short, unsigned short, unsigned short, unsigned short) override {
+    return 0;
+  }
+
+  sSensorSplitPDConfig split{};
+  uint32_t on = 0;
+};
+
+// A zoom step that switches the split readout on gives the record the whole split block from
+// the sensor's readout; while the readout is not active, only the on byte follows the sensor.
+void AZoomStepFillsTheSplitBlockFromTheSensor() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  q6isp::sMetaData* record = filter->Record();
+  if (record == nullptr) return;
+  SplitSensor sensor;
+  filter->SensorSet(&sensor);
+  filter->SplitPDRequest();
+  const q6isp::sMetaDataSplitPD& block = record->splitPD;
+  for (const uint8_t active : {0, 1}) {
+    sensor.split.active = active;
+    std::memset(&record->splitPD, 0xA5, sizeof(record->splitPD));
+    filter->UpdateZoomParam();
+    SELF_CHECK(sensor.on == 1 && block.splitPDOn == 1);
+    if (active == 0) {
+      SELF_CHECK(block.startX.get() == 0xA5A5'A5A5 && block.pattern.get() == 0xA5A5'A5A5);
+      continue;
+    }
+    SELF_CHECK(block.timeUs.get() != 0xA5A5'A5A5'A5A5'A5A5);
+    SELF_CHECK(block.startX.get() == 64 && block.startY.get() == 32);
+    SELF_CHECK(block.width.get() == 512 && block.height.get() == 416);
+    const uint32_t words[6] = {53'264, 80, 128, 64, 208, 384};
+    for (size_t k = 0; k < 6; ++k) SELF_CHECK(block.offsetPitch[k].get() == words[k]);
+    SELF_CHECK(block.pixelCount.get() == 0x0012'3450);
+    SELF_CHECK(block.pattern.get() == 1);  // 10-bit values
+    SELF_CHECK(block.lineMask == 4 && block.secondMode == 3);
+  }
+  filter->SensorSet(nullptr);
 }
 
 void ATimeOutWhileStreamingNotifiesTheChannel() {
@@ -572,7 +683,8 @@ constexpr self_test::Case kCases[] = {
     {"sif errors", EveryHundredAndTwentyEighthSifErrorIsAMipiError},
     {"time-out before streaming", ATimeOutBeforeStreamingOnlyLogs},
     {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
-    {"motion samples", MotionSamplesStopAtTheSectionsRoom},
+    {"motion samples", MotionRecordsBecomeSamplesUntilTheSectionIsFull},
+    {"zoom split block", AZoomStepFillsTheSplitBlockFromTheSensor},
     {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
     {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},

@@ -17,8 +17,48 @@ namespace config = q6isp::wire::config_block;
 /// The output DMA channel of each sensor interface, at the same offset in every register bank.
 constexpr uint32_t kOutputChannel[] = {0x906B4, 0x90794, 0x90874, 0x90954, 0x90A00};
 constexpr unsigned kInterfaces = std::size(kOutputChannel);
-/// The DMA's raw formats RAW10 to RAW16: unpacked, each a 16-bit word a sample.
-constexpr uint32_t kRaw10 = 1, kRaw16 = 4;
+/// The DMA's raw formats RAW8 (0) to RAW16 (4) and the bits a sample each holds.
+constexpr uint32_t kRaw16 = 4;
+constexpr unsigned kRawBits[] = {8, 10, 12, 14, 16};
+
+/// How the output DMA lays a line of samples into memory. Unpacked, the format only names the
+/// container: a sample takes whole bytes (one for RAW8, a little-endian 16-bit word from RAW10
+/// up) and lands as the interface sent it, cut to the container. Packed, the samples follow one
+/// another as a stream of `bits` each, the first sample in the lowest bits of the first byte;
+/// the line ends on the byte that holds its last bit.
+struct RawLayout {
+  unsigned bits;
+  bool unpacked;
+
+  uint64_t LineBytes(uint32_t width) const {
+    if (unpacked) return uint64_t{width} * ((bits + 7) / 8);
+    return (uint64_t{width} * bits + 7) / 8;
+  }
+
+  void WriteLine(std::span<const uint16_t> samples, std::span<std::byte> line) const {
+    if (unpacked && bits == 8) {
+      for (size_t n = 0; n < samples.size(); ++n) line[n] = std::byte(samples[n] & 0xFF);
+    } else if (unpacked) {
+      static_assert(std::endian::native == std::endian::little);
+      std::memcpy(line.data(), samples.data(), samples.size_bytes());
+    } else {
+      WritePacked(samples, line);
+    }
+  }
+
+  void WritePacked(std::span<const uint16_t> samples, std::span<std::byte> line) const {
+    const uint32_t mask = (1u << bits) - 1;
+    uint32_t pending = 0;
+    unsigned held = 0;
+    size_t out = 0;
+    for (const uint16_t sample : samples) {
+      pending |= (sample & mask) << held;
+      held += bits;
+      for (; held >= 8; held -= 8, pending >>= 8) line[out++] = std::byte(pending & 0xFF);
+    }
+    if (held != 0) line[out] = std::byte(pending & 0xFF);
+  }
+};
 
 constexpr uint64_t Word(unsigned sif, uint32_t word) { return kOutputChannel[sif] + 4 * word; }
 
@@ -115,13 +155,11 @@ Storage& FrameFeed::DmaBank() { return banks_.bank(arming_ ? arming_->frame_bank
 std::span<const uint16_t> FrameFeed::WriteFrame(const FrameRecord& frame) {
   Storage& bank = DmaBank();
   const uint32_t format = bank.Peek32(Word(sif_, dma::kDestination.format));
-  // Unpacked, the format only names the container's depth: the interface's samples, as the chip
-  // sent them, land one in each 16-bit word whatever raw format from RAW10 up the DMA names.
   const auto raw = static_cast<uint32_t>(dma::kFormat.in(format));
-  if (raw < kRaw10 || raw > kRaw16 || !dma::kUnpacked.in(format)) {
-    Fail("SIF %u: output DMA format %#x is not modelled (only unpacked RAW10 to RAW16)", sif_,
-         format);
+  if (raw > kRaw16) {
+    Fail("SIF %u: output DMA format %#x is not modelled (only RAW8 to RAW16)", sif_, format);
   }
+  const RawLayout layout{.bits = kRawBits[raw], .unpacked = dma::kUnpacked.in(format)};
   const uint32_t size = bank.Peek32(Word(sif_, dma::kDestination.size));
   const uint32_t width = static_cast<uint32_t>(dma::kWidth.in(size));
   const uint32_t height = static_cast<uint32_t>(dma::kHeight.in(size));
@@ -133,7 +171,7 @@ std::span<const uint16_t> FrameFeed::WriteFrame(const FrameRecord& frame) {
   const uint64_t address = dma::kAddress.in(bank.Peek32(Word(sif_, dma::kDestination.address)))
                            << 6;
   const uint64_t stride = dma::kStride.in(bank.Peek32(Word(sif_, dma::kDestination.stride))) << 6;
-  const uint64_t line_bytes = uint64_t{width} * sizeof(uint16_t);
+  const uint64_t line_bytes = layout.LineBytes(width);
   if (stride < line_bytes) {
     Fail("SIF %u: output stride %llu under a line of %llu bytes", sif_,
          static_cast<unsigned long long>(stride), static_cast<unsigned long long>(line_bytes));
@@ -141,10 +179,9 @@ std::span<const uint16_t> FrameFeed::WriteFrame(const FrameRecord& frame) {
   const uint64_t length = stride * (height - 1) + line_bytes;
   std::span<std::byte> memory = board_.bus().Bytes(address, length);
   const std::span<const uint16_t> samples = Render(frame, truths_.back().time_code);
-  // 10-bit samples in little-endian 16-bit words.
-  static_assert(std::endian::native == std::endian::little);
   for (uint32_t row = 0; row < height; ++row) {
-    std::memcpy(memory.data() + row * stride, samples.data() + size_t{row} * width, line_bytes);
+    layout.WriteLine(samples.subspan(size_t{row} * width, width),
+                     memory.subspan(row * stride, line_bytes));
   }
   return samples;
 }

@@ -6,6 +6,7 @@
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,23 +125,66 @@ TEST_F(FrameFeedTest, UnpackedRaw14TakesTheChipsSamplesUnchanged) {
   EXPECT_EQ(SampleAt(4222, 3023), 1023);
 }
 
-TEST_F(FrameFeedTest, APackedOrOtherFormatIsNotModelled) {
-  // Packed RAW10, unpacked RAW8, unpacked ARGB8888.
-  for (const uint32_t format : {1u << 8, 0u << 8 | 1u << 16, 9u << 8 | 1u << 16}) {
+TEST_F(FrameFeedTest, RawEightAndPackedFormatsLayTheLinesOutAsTheDmaWritesThem) {
+  // The test chip's checkerboard of 0 and 1023: a line of 0, 1023, 0, 1023 ... and the next of
+  // 1023, 0, 1023, 0 ... Unpacked RAW8 keeps a sample's low byte; packed, the samples run as a
+  // bit stream from bit 0 of the line's first byte.
+  const struct {
+    const char* format;
+    uint32_t word;
+    std::vector<uint8_t> line0, line1;
+  } cases[] = {
+      {"RAW8 unpacked", 0u << 8 | 1u << 16, {0x00, 0xFF, 0x00, 0xFF}, {0xFF, 0x00, 0xFF, 0x00}},
+      {"RAW8 packed", 0u << 8, {0x00, 0xFF, 0x00, 0xFF}, {0xFF, 0x00, 0xFF, 0x00}},
+      {"RAW10 packed", 1u << 8, {0x00, 0xFC, 0x0F, 0xC0, 0xFF}, {0xFF, 0x03, 0xF0, 0x3F, 0x00}},
+      {"RAW12 packed", 2u << 8, {0x00, 0xF0, 0x3F}, {0xFF, 0x03, 0x00}},
+      {"RAW16 packed", 4u << 8, {0x00, 0x00, 0xFF, 0x03}, {0xFF, 0x03, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
     Board b;
     IspBanks isp(b);
     I2cBus lines;
-    SensorModel c(b, testing::kTestChip);
-    lines.Attach(testing::kAddress, c);
+    SensorModel sensor(b, testing::kTestChip);
+    lines.Attach(testing::kAddress, sensor);
     testing::Master m(lines);
-    FrameFeed f(b, isp, c, 1, nullptr);
+    FrameFeed f(b, isp, sensor, 1, nullptr);
     b.bus().AddRam("frames", kBuffer, 32 * 1024 * 1024);
-    isp.bank(0).Poke32(kChannel, 1);
-    isp.bank(0).Poke32(kChannel + 16, format);
+    isp.configuration().time_code().Control(1u << 31 | 2);
+    isp.bank(0).Poke32(kChannel + 0, 1);
+    isp.bank(0).Poke32(kChannel + 4 * 4, c.word);
+    isp.bank(0).Poke32(kChannel + 4 * 5, static_cast<uint32_t>(kBuffer));
+    isp.bank(0).Poke32(kChannel + 4 * 6, kStride);
+    isp.bank(0).Poke32(kChannel + 4 * 8, 3024u << 16 | 4224u);
+    // A guard byte between the end of the first line and the next line's start.
+    const uint64_t guard = kBuffer + kStride - 1;
+    b.bus().Bytes(guard, 1)[0] = std::byte{0x5A};
     testing::WriteTimingList(m);
+    m.WriteValue(0x0602, 0, 2);
+    m.WriteValue(0x0604, 1023, 2);
+    m.WriteValue(0x0608, 1023, 2);
+    m.WriteValue(0x0606, 0, 2);
+    m.WriteValue(0x0600, 1, 2);
     ASSERT_TRUE(m.Write(0x0100, {1}));
-    EXPECT_THROW(b.RunFor(20ms), Failure) << std::hex << format;
+    b.RunFor(testing::kTestChip.start_delay + 15'762us);
+    ASSERT_EQ(f.delivered(), 1u);
+    const auto bytes = [&](uint32_t row, size_t count) {
+      const std::span<const std::byte> at = b.bus().Bytes(kBuffer + row * kStride, count);
+      std::vector<uint8_t> out(count);
+      std::memcpy(out.data(), at.data(), count);
+      return out;
+    };
+    EXPECT_EQ(bytes(0, c.line0.size()), c.line0);
+    EXPECT_EQ(bytes(1, c.line1.size()), c.line1);
+    EXPECT_EQ(b.bus().Bytes(guard, 1)[0], std::byte{0x5A}) << "written past the line";
   }
+}
+
+TEST_F(FrameFeedTest, AFormatOtherThanRawIsNotModelled) {
+  // Unpacked ARGB8888.
+  ArmChannel(9u << 8 | 1u << 16);
+  Stream();
+  EXPECT_THROW(board.RunFor(testing::kTestChip.start_delay + 15'762us), Failure);
 }
 
 class ArmedFrameFeedTest : public FrameFeedTest {
