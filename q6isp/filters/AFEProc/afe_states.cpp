@@ -265,9 +265,12 @@ void CAFEProc::AbandonFrames() {
   ReleaseTask(next);
 }
 
+// The start finds the stop unfinished: the stop is finished at once, as on entering standby (the
+// sensor description queued behind the frames is taken before the unit's tables are made), and
+// the start follows.
 int CAFEProc::FSMRestart() {
   AbandonFrames();
-  UnitRelease();
+  (void)FSMStandby(0);
   return FSMStart();
 }
 
