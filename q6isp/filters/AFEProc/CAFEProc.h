@@ -141,12 +141,16 @@ class CAFEProc : public CFilter {
   int FSMProcDone();
   int FSMDone();
   int FSMDoneNext();
+  int FSMRestart();
+  int FSMAbandon();
   static void CmdConfigSensorSet(void* owner, int kind, size_t length, const void* arguments);
 
   void PostEvent(Event event);
   bool TakeFrame(sAFEProcTask& task);
   bool RateLimitRefuses(const q6isp::sMetaData& record);
   void ReleaseTask(sAFEProcTask& task);
+  void AbandonFrames();
+  void UnitRelease();
   void FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
                  bool flag, PDAF::ISP::AFEProc::Input& input) const;
   void GravityAngle(int32_t& angle, bool& valid) const;

@@ -34,6 +34,7 @@ struct AFEProcStates {
       fsm::On(F::kStop, "Stop", F::kStandby, "Standby"),
       fsm::On(F::kCommandQueued, "Cmd", F::kReady, "Ready", fsm::Action<&F::FSMCmd>),
       fsm::On(F::kFrameQueued, "Frame", F::kBusy, "Busy", fsm::Action<&F::FSMPrepare>),
+      fsm::On(F::kTearDown, "TearDown", F::kInitial, "Initial", fsm::Action<&F::FSMAbandon>),
       fsm::State(F::kBusy, "Busy"),
       fsm::On(F::kStop, "Stop", F::kBusyStopping, "BusyStopping"),
       fsm::On(F::kCommandQueued, "Cmd", F::kBusy, "Busy"),
@@ -42,6 +43,7 @@ struct AFEProcStates {
       fsm::On(F::kDmaDone, "DmaDone", F::kBusy, "Busy", fsm::Action<&F::FSMAFEDma>),
       fsm::On(F::kProcDone, "ProcDone", F::kBusy, "Busy", fsm::Action<&F::FSMProcDone>),
       fsm::On(F::kFrameDone, "Done", F::kReady, "Ready", fsm::Action<&F::FSMDone>),
+      fsm::On(F::kTearDown, "TearDown", F::kInitial, "Initial", fsm::Action<&F::FSMAbandon>),
       fsm::State(F::kBusyStopping, "BusyStopping"),
       fsm::On(F::kCommandQueued, "Cmd", F::kBusyStopping, "BusyStopping"),
       fsm::On(F::kFrameQueued, "Frame", F::kBusyStopping, "BusyStopping", fsm::Action<&F::FSMDrop>),
@@ -49,6 +51,8 @@ struct AFEProcStates {
       fsm::On(F::kProcDone, "ProcDone", F::kBusyStopping, "BusyStopping",
               fsm::Action<&F::FSMProcDone>),
       fsm::On(F::kFrameDone, "Done", F::kStandby, "Standby", fsm::Action<&F::FSMDone>),
+      fsm::On(F::kStart, "Start", F::kReady, "Ready", fsm::Action<&F::FSMRestart>),
+      fsm::On(F::kTearDown, "TearDown", F::kInitial, "Initial", fsm::Action<&F::FSMAbandon>),
       fsm::State(F::kBusyNext, "BusyNext"),
       fsm::On(F::kStop, "Stop", F::kBusyNextStopping, "BusyNextStopping"),
       fsm::On(F::kCommandQueued, "Cmd", F::kBusyNext, "BusyNext"),
@@ -56,6 +60,7 @@ struct AFEProcStates {
       fsm::On(F::kDmaDone, "DmaDone", F::kBusyNext, "BusyNext", fsm::Action<&F::FSMAFEDma>),
       fsm::On(F::kProcDone, "ProcDone", F::kBusyNext, "BusyNext", fsm::Action<&F::FSMProcDone>),
       fsm::On(F::kFrameDone, "Done", F::kBusy, "Busy", fsm::Action<&F::FSMDoneNext>),
+      fsm::On(F::kTearDown, "TearDown", F::kInitial, "Initial", fsm::Action<&F::FSMAbandon>),
       fsm::State(F::kBusyNextStopping, "BusyNextStopping"),
       fsm::On(F::kCommandQueued, "Cmd", F::kBusyNextStopping, "BusyNextStopping"),
       fsm::On(F::kFrameQueued, "Frame", F::kBusyNextStopping, "BusyNextStopping",
@@ -66,6 +71,8 @@ struct AFEProcStates {
               fsm::Action<&F::FSMProcDone>),
       fsm::On(F::kFrameDone, "Done", F::kBusyStopping, "BusyStopping",
               fsm::Action<&F::FSMDoneNext>),
+      fsm::On(F::kStart, "Start", F::kReady, "Ready", fsm::Action<&F::FSMRestart>),
+      fsm::On(F::kTearDown, "TearDown", F::kInitial, "Initial", fsm::Action<&F::FSMAbandon>),
       fsm::End(),
   };
 };
@@ -87,21 +94,24 @@ q6isp::sMetaData* RecordIn(CBuffer* buffer) {
 
 }  // namespace
 
+void CAFEProc::UnitRelease() {
+  if (unit < 0) return;
+  CConfigDrv* config = CConfigDrv::instance;
+  const uint32_t used = static_cast<uint32_t>(unit);
+  if (config != nullptr) {
+    config->Mask(PipeIRQSourceGet(used));
+    config->Mask(ProcIRQSourceGet(used));
+    if (pipeIrqHandle != 0) config->InterruptUnregister(static_cast<int>(pipeIrqHandle));
+    if (procIrqHandle != 0) config->InterruptUnregister(static_cast<int>(procIrqHandle));
+  }
+  pipeIrqHandle = procIrqHandle = 0;
+  unit = -1;
+  drivers = {};
+}
+
 int CAFEProc::FSMStandby(int repeat) {
   if (repeat != 0) return 0;
-  if (unit >= 0) {
-    CConfigDrv* config = CConfigDrv::instance;
-    const uint32_t used = static_cast<uint32_t>(unit);
-    if (config != nullptr) {
-      config->Mask(PipeIRQSourceGet(used));
-      config->Mask(ProcIRQSourceGet(used));
-      if (pipeIrqHandle != 0) config->InterruptUnregister(static_cast<int>(pipeIrqHandle));
-      if (procIrqHandle != 0) config->InterruptUnregister(static_cast<int>(procIrqHandle));
-    }
-    pipeIrqHandle = procIrqHandle = 0;
-    unit = -1;
-    drivers = {};
-  }
+  UnitRelease();
   afeConfig = {};
   cmdQueue->ProcessCmd();
   return 0;
@@ -243,5 +253,30 @@ int CAFEProc::FSMDoneNext() {
   ReleaseTask(current);
   current = next;
   next = {};
+  return 0;
+}
+
+// A frame whose data never reached the unit (an arm the sensor interface missed, a stream that
+// stalled) is never done by an interrupt. Once its stream has ended, a new start or the tear-down
+// gives such frames back: a stopping filter would otherwise drop every later frame, and the
+// channel's tear-down wait for ever for their metadata buffers.
+void CAFEProc::AbandonFrames() {
+  ReleaseTask(current);
+  ReleaseTask(next);
+}
+
+// The start finds the stop unfinished: the stop is finished at once, as on entering standby (the
+// sensor description queued behind the frames is taken before the unit's tables are made), and
+// the start follows.
+int CAFEProc::FSMRestart() {
+  AbandonFrames();
+  (void)FSMStandby(0);
+  return FSMStart();
+}
+
+int CAFEProc::FSMAbandon() {
+  AbandonFrames();
+  UnitRelease();
+  afeConfig = {};
   return 0;
 }

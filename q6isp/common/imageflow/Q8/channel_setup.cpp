@@ -73,6 +73,8 @@ int CImageFlowQ8::ChannelSetup(size_t ch, size_t depth) {
   const int status = CreateStatisticsLinks(ch, depth);
   GiveAlgoControlDistortion(ch);
   CreateAFEAndOcclusionLinks(ch);
+  // A tear-down of the channel left its AFE stage torn down too.
+  if (chDescrQ8[ch].hAFEProc != nullptr) (void)chDescrQ8[ch].hAFEProc->Setup();
   CreateVisionResizeLinks(ch);
   CreateNetworkPipes(ch, depth);
   ++channelSetupCnt;

@@ -29,6 +29,9 @@ using namespace imageflow_q8;
 
 int CImageFlowQ8::ChannelTearDown(size_t ch) {
   (void)ChannelStop(ch);
+  // The AFE stage gives back the frames that no interrupt will finish now that the stream has
+  // ended, before the pools that lent their metadata buffers go.
+  if (chDescrQ8[ch].hAFEProc != nullptr) (void)chDescrQ8[ch].hAFEProc->TearDown();
   --CImageFlow::channelSetupCnt;
   ForgetSharedPools(ch);
   (void)ImageCaptureLocalRawOutDisable(ch);
