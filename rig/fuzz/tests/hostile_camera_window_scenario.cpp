@@ -49,10 +49,10 @@ TEST_P(HostileCameraWindowPlace, ARecordTheHostWroteThereIsAnsweredInPlace) {
 }
 
 // Just past the host's own memory, a word with the top bit set, and the window's last record.
-INSTANTIATE_TEST_SUITE_P(
-    PastTheHostsOwnMemory, HostileCameraWindowPlace,
-    testing::Values(kHostMemoryEnd, 0x8000'0000u,
-                    static_cast<uint32_t>(CameraBoard::kHostWindowEnd - sizeof(ConfigGetCommand))));
+INSTANTIATE_TEST_SUITE_P(PastTheHostsOwnMemory, HostileCameraWindowPlace,
+                         testing::Values(kHostMemoryEnd, 0x8000'0000u,
+                                         static_cast<uint32_t>(CameraBoard::kHostWindowEnd -
+                                                               sizeof(ConfigGetCommand))));
 
 // A slot as the hostile host bent it (seed 3, message 68): its memory, which nobody wrote, reads
 // as a system start with mode 0, and a second start leaves channel 0 streaming.
