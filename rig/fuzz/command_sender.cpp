@@ -67,7 +67,12 @@ void CommandSender::MutateHead(Mutator& m, std::vector<std::byte>& record) {
 
 std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint32_t address,
                                                             size_t length) {
-  if (address < memory.base() || !base::Fits(address - memory.base(), length, memory.size()))
+  return ReadableHostBytes(memory, uint64_t{memory.base()} + memory.size(), address, length);
+}
+
+std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint64_t end,
+                                                            uint32_t address, size_t length) {
+  if (address < memory.base() || !base::Fits(address - memory.base(), length, end - memory.base()))
     return std::nullopt;
   const std::span<const std::byte> bytes = memory.Bytes(address, length);
 #if __has_feature(address_sanitizer)

@@ -55,6 +55,9 @@ class CommandSender {
 /// firmware heap's free space placed there, which the sanitized build poisons.
 std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint32_t address,
                                                             size_t length);
+/// The same where the board backs the host's window beyond `memory`, from its base up to `end`.
+std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint64_t end,
+                                                            uint32_t address, size_t length);
 /// A framework image that the host told to power down or to suspend stops its processor and waits
 /// for the power to go, or for a resume: a run that then waits for it has met that stop.
 std::optional<std::string> PowerDownStop(std::string_view failure);

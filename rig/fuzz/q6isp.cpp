@@ -175,11 +175,17 @@ class CameraTarget final : public HostileTarget {
     NameBuffersAt(slot, rewritten);
   }
 
+  /// The record that the image takes from `slot`, wherever in its host window it lies.
+  std::optional<std::span<const std::byte>> Taken(const Slot& slot) {
+    return ReadableHostBytes(camera_.memory(), CameraBoard::kHostWindowEnd, slot.address,
+                             slot.length);
+  }
+
   /// A door-bell cadence of a few microseconds has the image take a timer interrupt that often,
   /// for as long as it stands: while the image then waits out a lost answer (500 s), the board
   /// would run hundreds of millions of them. Such a cadence is sent as the least the board runs.
   void KeepCadenceRunnable(const Slot& slot) {
-    const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length);
+    const auto record = Taken(slot);
     const auto command = record ? base::Load<FrameCoalesceCommand>(*record) : std::nullopt;
     if (!command || command->header.id != CISP_CMD_FRAME_COALESCE_FREQ_SET) return;
     const uint32_t cadence = command->cadence_us;
@@ -192,7 +198,7 @@ class CameraTarget final : public HostileTarget {
   /// enabled one is sent as a pattern that the model renders, the same for the same number.
   void KeepPatternRendered(const Slot& slot) {
     using PatternConfig = sCIspCmdChPair<uint16_t>;
-    const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length);
+    const auto record = Taken(slot);
     const auto command = record ? base::Load<PatternConfig>(*record) : std::nullopt;
     if (!command || command->head.header.id != CISP_CMD_CH_SENSOR_TEST_PATTERN_CONFIG) return;
     const uint16_t pattern = command->second;
@@ -209,7 +215,7 @@ class CameraTarget final : public HostileTarget {
   void NameBuffersAt(const Slot& slot, bool rewritten) {
     std::vector<BufferLender::Buffer>& named = named_at_[slot.address];
     if (!rewritten) named.clear();
-    if (const auto record = ReadableHostBytes(camera_.memory(), slot.address, slot.length)) {
+    if (const auto record = Taken(slot)) {
       std::vector<BufferLender::Buffer> now = stream_.NameBuffersOf(*record, named);
       named.insert(named.end(), now.begin(), now.end());
     }
@@ -242,8 +248,8 @@ class CameraTarget final : public HostileTarget {
   }
 
   /// A bent plane address as the host lends it: in the arena when it lies in host memory, and
-  /// also when it lies in the image's host window past the memory this board backs (the host's
-  /// memory there, which no model holds); elsewhere as it is, for the image to refuse.
+  /// also when it lies in the image's host window past the memory that the host hands out (its
+  /// other memory, which it lends to nobody); elsewhere as it is, for the image to refuse.
   uint32_t Lendable(uint64_t address) const {
     // A plane's address travels as 32 bits: cut first, so that what the image sees is what is
     // confined (cut after, a 64-bit address past host memory named host memory outside the arena,

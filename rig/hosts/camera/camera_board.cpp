@@ -68,7 +68,7 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
       isp_window_(board),
       peer_(board),
       power_domains_(board, kPmuBase) {
-  board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
+  board.bus().AddRam("host memory", kSharedBase, kSharedSize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
   processor_.host_interface().OnWrite(
       isp::isp_host_words::kBlockReset - kHostInterfaceBase,

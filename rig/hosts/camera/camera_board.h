@@ -34,13 +34,18 @@
 #include "rig/devices/camera/statistics_pipes.h"
 #include "rig/hosts/camera/back_channel_host.h"
 #include "rig/hosts/vrn/vrn_host.h"
+#include "vrn/bsp/wire/memory_map.h"
 
 namespace rig {
 
 class CameraBoard {
  public:
   static constexpr uint32_t kPlatformId = 174;
+  /// The host memory that the host hands out, from the window's start. The host's memory fills
+  /// the image's whole window, as on a device: the rest is there for an address that names it.
   static constexpr uint32_t kHostMemorySize = 512 * base::kMiB;
+  /// Where the image's window of host memory ends.
+  static constexpr uint64_t kHostWindowEnd = bsp::wire::kSharedBase + bsp::wire::kSharedSize;
   static constexpr unsigned kI2cBuses = 4;
   static constexpr unsigned kSpmiBuses = 3;
   /// The I2C bus of the GPIO expander.
