@@ -276,7 +276,8 @@ void CameraStream::Idle(Duration span) {
 void CameraStream::EndIfStopped() {
   if (!camera_.host().stopped()) return;
   camera_.PowerOffWhenStopped();
-  Fail("%.*s", static_cast<int>(kStoppedAtTheHostsCommand.size()), kStoppedAtTheHostsCommand.data());
+  Fail("%.*s", static_cast<int>(kStoppedAtTheHostsCommand.size()),
+       kStoppedAtTheHostsCommand.data());
 }
 
 void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
@@ -295,8 +296,8 @@ void CameraStream::CheckConfiguration() {
   const Status status = CameraClient::HeaderOf(*reply).status;
   const auto config = *base::Load<ConfigGetCommand>(reply->record);
   if (status != Status::kDone || config.channel_count != kChannels) {
-    Fail("the configuration came back with status %u and %u cameras",
-         static_cast<unsigned>(status), uint32_t{config.channel_count});
+    Fail("the configuration came back with status %u and %u cameras", static_cast<unsigned>(status),
+         uint32_t{config.channel_count});
   }
 }
 

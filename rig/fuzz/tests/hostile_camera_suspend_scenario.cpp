@@ -55,7 +55,8 @@ TEST_P(HostileCameraSuspend, TheMainJobEndsAtTheSuspendWithTheCameraPoweredOff) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Traffic, HostileCameraSuspend,
-                         testing::Values(Traffic{"Alone", false}, Traffic{"WithACommandBehind", true}),
+                         testing::Values(Traffic{"Alone", false},
+                                         Traffic{"WithACommandBehind", true}),
                          [](const testing::TestParamInfo<Traffic>& traffic) {
                            return std::string(traffic.param.name);
                          });
