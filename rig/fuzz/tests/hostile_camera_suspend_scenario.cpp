@@ -1,10 +1,10 @@
 // A suspend that the host's traffic carried, on board 174 with channel 0 streaming. The image
-// answers it, carries it out after its answer and then answers nothing more: it spins on its
+// answers it, carries it out after its answer and then answers nothing more: it waits on its
 // power register until the host takes its power. A main job that meets such an image ends as
-// the hostile host's suspend at the host's command, at once and with the camera's power taken;
-// its waits once ran on against a spinning image (600 s, or a call's 5 s, of board time that
-// pass at about real time), as they did after seed 72's suspend with a channel word of 2, which a
-// system command does not read.
+// the hostile host's suspend at the host's command, at once and with the camera's power taken.
+// Its waits once ran on against the stopped image (600 s, or a call's 5 s, of board time, which
+// pass at about real time where a pending interrupt keeps the image's wait loop turning), as
+// they did after seed 72's suspend with a channel word of 2, which a system command does not read.
 #include <string>
 
 #include <gmock/gmock.h>
