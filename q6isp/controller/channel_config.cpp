@@ -211,8 +211,11 @@ int CDSControllerBase::ChannelReset(unsigned long channel, int configuration) {
   for (auto& crop : info->zoom.besCrop) crop = whole;
   // A streaming channel keeps the mode its start chose: the capture filter would take the next
   // frame down the on-the-fly path, which a stream started in another mode never ends, and hold
-  // every later command for ever. The channel's next start sets its mode again.
-  if (info->captureFilter != nullptr && !info->streaming)
+  // every later command for ever. So does a channel in raw reprocessing, whose capture filter was
+  // started for reprocessed frames: its stop would wait for a sensor frame that never comes, and
+  // keep the frame's buffers. The channel's next start sets its mode again.
+  const bool captureStarted = info->streaming || info->config.rawReprocessMode != 0;
+  if (info->captureFilter != nullptr && !captureStarted)
     result = info->captureFilter->StreamingModeSet(channel, 2, true);
   if (info->fd.state == 1) result = FDDisable(info);
   if (info->fd.state == 2) {

@@ -280,9 +280,15 @@ void CameraStream::EndIfStopped() {
        kStoppedAtTheHostsCommand.data());
 }
 
-void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
+void CameraStream::HoldStream() {
+  wide_.StopAfter(wide_.frames().size());
+  front_.StopAfter(front_.frames().size());
+}
 
-void CameraStream::ResumeStream() { wide_.Resume(); }
+void CameraStream::ResumeStream() {
+  wide_.Resume();
+  front_.Resume();
+}
 
 void CameraStream::CheckConfiguration() {
   // A suspend answered last is carried out after its answer: the image may stop instead.

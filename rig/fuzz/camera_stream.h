@@ -64,11 +64,12 @@ class CameraStream {
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();
 
-  /// Waits until every command on "IO" is answered, holding the stream while a command waits for
-  /// the back channel. An image that the host's traffic suspended or shut down answers nothing
-  /// more: the wait ends there, the camera's power is taken, and the run fails as that stop.
+  /// Waits until every command on "IO" is answered, holding both cameras' streams while a command
+  /// waits for the back channel. An image that the host's traffic suspended or shut down answers
+  /// nothing more: the wait ends there, the camera's power is taken, and the run fails as that
+  /// stop.
   void AwaitCommands();
-  /// Lets `span` pass with the wide camera's stream held: the image waits without frames. It ends
+  /// Lets `span` pass with both cameras' streams held: the image waits without frames. It ends
   /// early, as AwaitCommands() does, at a stop.
   void Idle(Duration span);
 

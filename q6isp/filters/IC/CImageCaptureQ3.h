@@ -730,6 +730,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void MotionSampleAppend(const sMotionDataMeta& record);
   void FirstFrameSettings(const uint32_t* words);
   void NewFrameRecordFields();
+  uint32_t DataSourceOfFrame() const;
   void QuadraFrame();
   void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
   void SecondReadoutMark();
@@ -1174,6 +1175,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// 0 idle, 1 started, 2 done.
   uint32_t captureStartTask_ = 0;
   bool startStreamingWhenReady_ = false;
+  /// The task state a capture start found: one that the started machine refuses leaves it so.
+  uint32_t captureStartTaskBefore_ = 0;
   /// A capture start that came while the machine was still stopping: it runs once the stop ends.
   bool startAfterStop_ = false;
   uint64_t streamingStartTime_ = 0;  ///< Time code of the last streaming start.

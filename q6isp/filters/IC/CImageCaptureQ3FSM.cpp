@@ -232,6 +232,24 @@ int CImageCaptureQ3::MainEventPost(int event) { return CFSM::PostCallback(fsm_, 
 
 namespace {
 
+/// The states that end in the stopped processing, which a refused capture start waits for.
+bool IsStopping(int state) {
+  switch (state) {
+    case kStopping:
+    case kStoppingParkLens:
+    case kStoppingLastFrame:
+    case kStoppingFromIdle:
+    case kStoppingOTF:
+    case kStoppingModeChange:
+    case kStoppingReplay:
+    case kStoppingChannel3:
+    case kWaitCapturePrep:
+      return true;
+    default:
+      return false;
+  }
+}
+
 /// A deferred record's copy starts with the command area: its apply-now byte decides the queue.
 bool RunsNow(const sEntry& record) {
   const auto* area = reinterpret_cast<const std::byte*>(record.command.arguments);
@@ -427,6 +445,13 @@ int CImageCaptureQ3::FSMStopped() {
 void CImageCaptureQ3::CaptureStartAnswered(void* filter, int result) {
   if (result == 0) return;
   auto& self = *static_cast<CImageCaptureQ3*>(filter);
+  // A machine that is started already, streams or reprocesses keeps its capture as it was: run
+  // after the host's next stop, the start would leave the camera started behind that stop, and
+  // refuse the host's own start then, whose streaming start would wait for it for ever.
+  if (!IsStopping(CFSM::Get(self.fsm_))) {
+    self.captureStartTask_ = self.captureStartTaskBefore_;
+    return;
+  }
   self.captureStartTask_ = 0;
   self.startAfterStop_ = true;
 }

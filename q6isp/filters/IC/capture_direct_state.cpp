@@ -55,6 +55,7 @@ struct CImageCaptureQ3::StateCommands {
     }
     f.startStreamingWhenReady_ = false;
     f.startAfterStop_ = false;
+    f.captureStartTaskBefore_ = f.captureStartTask_;
     f.captureStartTask_ = kCaptureStartStarted;
     (void)CFSM::PostCallback(f.fsm_, ic_fsm::kStart, &CImageCaptureQ3::CaptureStartAnswered);
   }

@@ -233,6 +233,8 @@ void StatisticsPipes::TakeInline(uint32_t destinations, unsigned bank, uint32_t 
     Frame frame;
     frame.width = width;
     frame.height = height;
+    // A finished frame's storage, as for a frame read from memory.
+    frame.samples = std::move(spare_samples_);
     frame.samples.assign(samples.begin(), samples.end());
     Run(pipe, bank, std::move(frame), cost);
   }
