@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/wire.h"
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
@@ -253,20 +254,30 @@ void CameraStream::PowerDownForTheSensor() {
 
 void CameraStream::AwaitCommands() {
   HostChannel& io = camera_.host().channel("IO");
+  const auto settled = [&] { return io.idle() || camera_.host().stopped(); };
   // A command that waits for frames is answered while the stream goes on; one that waits for
   // the back channel's answer to come or to time out takes as long without frames, and far less
   // of the rig's own time.
-  if (board_.TryRunUntil([&] { return io.idle(); }, kFramesSettle)) return;
-  HoldStream();
-  board_.RunUntil([&] { return io.idle(); }, kCommandsSettle,
-                  "the commands on \"IO\" to be answered");
-  ResumeStream();
+  if (!board_.TryRunUntil(settled, kFramesSettle)) {
+    HoldStream();
+    board_.RunUntil(settled, kCommandsSettle, "the commands on \"IO\" to be answered");
+    ResumeStream();
+  }
+  EndIfStopped();
 }
 
 void CameraStream::Idle(Duration span) {
   HoldStream();
-  board_.RunFor(span);
+  (void)board_.TryRunUntil([&] { return camera_.host().stopped(); }, span);
   ResumeStream();
+  EndIfStopped();
+}
+
+void CameraStream::EndIfStopped() {
+  if (!camera_.host().stopped()) return;
+  camera_.PowerOffWhenStopped();
+  Fail("%.*s", static_cast<int>(kStoppedAtTheHostsCommand.size()),
+       kStoppedAtTheHostsCommand.data());
 }
 
 void CameraStream::HoldStream() {
@@ -280,10 +291,19 @@ void CameraStream::ResumeStream() {
 }
 
 void CameraStream::CheckConfiguration() {
-  const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  if (config.status != Status::kDone || config.record.channel_count != kChannels) {
-    Fail("the configuration came back with status %u and %u cameras",
-         static_cast<unsigned>(config.status), uint32_t{config.record.channel_count});
+  // A suspend answered last is carried out after its answer: the image may stop instead.
+  VrnHost& host = camera_.host();
+  std::optional<VrnHost::Reply> reply;
+  host.Submit("IO", client_.Encode(CISP_CMD_CONFIG_GET, ConfigGetCommand{}),
+              sizeof(ConfigGetCommand), [&](const VrnHost::Reply& arrived) { reply = arrived; });
+  board_.RunUntil([&] { return reply.has_value() || host.stopped(); }, VrnHost::kDefaultTimeout,
+                  "a reply on IO");
+  EndIfStopped();
+  const Status status = CameraClient::HeaderOf(*reply).status;
+  const auto config = *base::Load<ConfigGetCommand>(reply->record);
+  if (status != Status::kDone || config.channel_count != kChannels) {
+    Fail("the configuration came back with status %u and %u cameras", static_cast<unsigned>(status),
+         uint32_t{config.channel_count});
   }
 }
 

@@ -12,7 +12,8 @@
 // delivers 60 +- 1 frames in a second, each header 0x0A03 with frame counts rising by 1, each raw
 // plane the model's rendering. A channel 0 without the sensor it had after boot, which a host's
 // sensor install takes away and which the image finds again only when it powers on, is powered
-// down for a fresh boot instead.
+// down for a fresh boot instead; so is an image that the host's traffic suspended or shut down,
+// which answers nothing more until its power goes.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,12 @@ class CameraStream {
   static constexpr std::string_view kPoweredDownForTheSensor =
       "channel 0 lost the sensor it had after boot: the camera is powered down for a fresh boot";
 
+  /// What the main job fails with once it has taken the power of an image that the host's traffic
+  /// suspended or shut down.
+  static constexpr std::string_view kStoppedAtTheHostsCommand =
+      "the image suspended or shut down at the host's command and answers nothing more: its power "
+      "is taken";
+
   explicit CameraStream(CameraBoard& camera);
 
   /// Boots the image, enables its back channel, starts the system, streams channel 0 and starts
@@ -58,9 +65,12 @@ class CameraStream {
   void CheckMainJob();
 
   /// Waits until every command on "IO" is answered, holding both cameras' streams while a command
-  /// waits for the back channel.
+  /// waits for the back channel. An image that the host's traffic suspended or shut down answers
+  /// nothing more: the wait ends there, the camera's power is taken, and the run fails as that
+  /// stop.
   void AwaitCommands();
-  /// Lets `span` pass with both cameras' streams held: the image waits without frames.
+  /// Lets `span` pass with both cameras' streams held: the image waits without frames. It ends
+  /// early, as AwaitCommands() does, at a stop.
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives
@@ -93,6 +103,9 @@ class CameraStream {
   [[noreturn]] void PowerDownForTheSensor();
   void HoldStream();
   void ResumeStream();
+  /// Once the image has suspended or shut down, which it says as it starts to spin until its power
+  /// goes: takes its power and fails the run with kStoppedAtTheHostsCommand.
+  void EndIfStopped();
   void CheckConfiguration();
   /// Stops every channel and waits until each lent buffer is back.
   void StopAll();

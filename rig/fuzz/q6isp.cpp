@@ -120,11 +120,14 @@ class CameraTarget final : public HostileTarget {
     FailIfStopped(camera_.host());
   }
 
-  /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes;
-  /// so does the main job's power-down of a camera whose channel 0 lost its sensor.
+  /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes,
+  /// also where the main job is the first to meet the stopped image; so does the main job's
+  /// power-down of a camera whose channel 0 lost its sensor.
   std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
     if (failure.find(CameraStream::kPoweredDownForTheSensor) != std::string_view::npos)
       return "powered down by the host to find channel 0's sensor again";
+    if (failure.find(CameraStream::kStoppedAtTheHostsCommand) != std::string_view::npos)
+      return "powered down or suspended at the host's command";
     return PowerDownStop(failure);
   }
 

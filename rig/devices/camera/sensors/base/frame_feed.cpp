@@ -1,5 +1,6 @@
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -163,24 +164,29 @@ std::span<const uint16_t> FrameFeed::WriteFrame(const FrameRecord& frame) {
   const uint32_t size = bank.Peek32(Word(sif_, dma::kDestination.size));
   const uint32_t width = static_cast<uint32_t>(dma::kWidth.in(size));
   const uint32_t height = static_cast<uint32_t>(dma::kHeight.in(size));
-  const FrameGeometry& geometry = chip_.geometry();
-  if (width != geometry.width || height != geometry.height) {
-    Fail("SIF %u: output DMA of %u x %u for a frame of %u x %u", sif_, width, height,
-         geometry.width, geometry.height);
-  }
   const uint64_t address = dma::kAddress.in(bank.Peek32(Word(sif_, dma::kDestination.address)))
                            << 6;
   const uint64_t stride = dma::kStride.in(bank.Peek32(Word(sif_, dma::kDestination.stride))) << 6;
-  const uint64_t line_bytes = layout.LineBytes(width);
-  if (stride < line_bytes) {
-    Fail("SIF %u: output stride %llu under a line of %llu bytes", sif_,
-         static_cast<unsigned long long>(stride), static_cast<unsigned long long>(line_bytes));
+  const FrameGeometry& geometry = chip_.geometry();
+  if (width == 0 || height == 0) {
+    Fail("SIF %u: output DMA of %u x %u for a frame of %u x %u", sif_, width, height,
+         geometry.width, geometry.height);
   }
-  const uint64_t length = stride * (height - 1) + line_bytes;
-  std::span<std::byte> memory = board_.bus().Bytes(address, length);
+  if (const uint64_t window_line = layout.LineBytes(width); stride < window_line) {
+    Fail("SIF %u: output stride %llu under a line of %llu bytes", sif_,
+         static_cast<unsigned long long>(stride), static_cast<unsigned long long>(window_line));
+  }
+  // The DMA lays each line where its window and stride put it, but only the samples that came:
+  // a window wider or taller than the sensor's frame (a configuration selected while the channel
+  // streams) leaves the rest of each line, and the lines after the frame's last, as they were;
+  // one narrower or lower takes the part of the frame that it covers.
+  const uint32_t columns = std::min(width, geometry.width);
+  const uint32_t rows = std::min(height, geometry.height);
+  const uint64_t line_bytes = layout.LineBytes(columns);
+  std::span<std::byte> memory = board_.bus().Bytes(address, stride * (rows - 1) + line_bytes);
   const std::span<const uint16_t> samples = Render(frame, truths_.back().time_code);
-  for (uint32_t row = 0; row < height; ++row) {
-    layout.WriteLine(samples.subspan(size_t{row} * width, width),
+  for (uint32_t row = 0; row < rows; ++row) {
+    layout.WriteLine(samples.subspan(size_t{row} * geometry.width, columns),
                      memory.subspan(row * stride, line_bytes));
   }
   return samples;

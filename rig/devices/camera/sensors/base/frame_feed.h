@@ -116,7 +116,8 @@ class FrameFeed final : public FrameSink {
   void Pass(std::span<const uint16_t> samples);
   /// The bank whose output DMA channel takes the frame in progress.
   Storage& DmaBank();
-  /// Writes the frame and answers its samples, lines of the frame's width.
+  /// Writes the frame where the output DMA window covers it and answers its samples, lines of the
+  /// frame's width.
   std::span<const uint16_t> WriteFrame(const FrameRecord& frame);
   /// Renders into the next kept slot and answers it.
   std::span<const uint16_t> Render(const FrameRecord& frame, uint64_t time_code);

@@ -1,11 +1,15 @@
 // The frame feed against the ISP's words: time code and frame start, frame end, the frame in
-// memory through the SIF's output DMA channel, and its done bits; nothing while the link is down.
+// memory through the SIF's output DMA channel (as far as its window and the frame both reach), and
+// its done bits; nothing while the link is down.
 // With arming required: a frame is written only after a go armed it, a late go shows at once, the
 // dones come in the chosen order, and error bits can be injected. The truths of the frames and the
 // renderings that the feed keeps.
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,6 +190,44 @@ TEST_F(FrameFeedTest, AFormatOtherThanRawIsNotModelled) {
   Stream();
   EXPECT_THROW(board.RunFor(testing::kTestChip.start_delay + 15'762us), Failure);
 }
+
+/// An output DMA window of its own size, for a frame of the test chip's 4224 x 3024.
+struct Window {
+  const char* name;
+  uint32_t width, height;
+};
+
+class FrameFeedWindowTest : public FrameFeedTest, public ::testing::WithParamInterface<Window> {};
+
+TEST_P(FrameFeedWindowTest, AWindowOtherThanTheFrameGetsTheSamplesThatCome) {
+  // The test chip's checkerboard: 0 where column + line is even, 1023 where it is odd.
+  const auto chip_sample = [](uint32_t column, uint32_t row) -> uint16_t {
+    return (column + row) % 2 != 0 ? 1023 : 0;
+  };
+  constexpr uint16_t kUntouched = 0xA5A5;
+  const std::span<std::byte> memory = board.bus().Bytes(kBuffer, uint64_t{kStride} * 3040);
+  std::ranges::fill(memory, std::byte{0xA5});
+  const Window& window = GetParam();
+  ArmChannel();
+  bank0().Poke32(kChannel + 4 * 8, window.height << 16 | window.width);
+  Stream();
+  board.RunFor(testing::kTestChip.start_delay + 15'762us);
+  ASSERT_EQ(feed.delivered(), 1u);
+  const uint32_t columns = std::min(window.width, 4224u);
+  const uint32_t rows = std::min(window.height, 3024u);
+  EXPECT_EQ(SampleAt(columns - 1, 0), chip_sample(columns - 1, 0));
+  EXPECT_EQ(SampleAt(columns - 2, rows - 1), chip_sample(columns - 2, rows - 1));
+  EXPECT_EQ(SampleAt(columns - 1, rows - 1), chip_sample(columns - 1, rows - 1));
+  EXPECT_EQ(SampleAt(columns, 0), kUntouched) << "past the frame's line or the window's";
+  EXPECT_EQ(SampleAt(0, rows), kUntouched) << "past the frame's last line or the window's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FrameFeedWindowTest,
+                         ::testing::Values(Window{"WiderAndTaller", 4224 + 32, 3024 + 8},
+                                           Window{"NarrowerAndLower", 2000, 100}),
+                         [](const ::testing::TestParamInfo<Window>& window) {
+                           return std::string(window.param.name);
+                         });
 
 class ArmedFrameFeedTest : public FrameFeedTest {
  protected:
