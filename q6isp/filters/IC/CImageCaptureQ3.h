@@ -344,7 +344,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int ConfigurationCurrentGet(unsigned long channel, unsigned int* index) override;
   /// Waits at most `timeoutMs`; a time-out is logged and answered 0xFFFFFFFF.
   int CaptureStop(unsigned long channel, unsigned int timeoutMs) override;
+  /// Waits at most kStreamingModeAnswerWaitMs for the machine to take the mode; a time-out is
+  /// logged and answered -1.
   int StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) override;
+  /// How long a streaming-mode caller waits, in milliseconds: two frames at two frames a second.
+  static constexpr int kStreamingModeAnswerWaitMs = 1'000;
   /// Records trace event 361, then posts code 8.
   int StreamingStart(unsigned long channel) override;
   /// Posts code 195 and does not wait: one may be outstanding.

@@ -74,7 +74,21 @@ int CImageCaptureQ3::ConfigurationCurrentGet(unsigned long channel, unsigned int
 }
 
 int CImageCaptureQ3::StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) {
-  return q6isp::capture::StreamingModeSetPost(*this, channel, mode, flag);
+  // The machine answers the mode in step with a frame: when the frame in hand ends, or at the
+  // first frame start after a recovery. A stream whose sensor the host paused brings neither, and
+  // the caller, the controller's task, would wait for ever with every later host command behind
+  // it. Past the wait the caller goes on with the post failed; the mode stays queued and takes
+  // effect before the next frame the filter captures, and its late answer goes to the request
+  // that no one waits for any more.
+  sCICCommandArea area = q6isp::capture::StreamingModeSetArea(channel, mode, flag);
+  const int result =
+      PostArea(eCICCmd::StreamingModeSet, area, os::Milliseconds(kStreamingModeAnswerWaitMs));
+  if (result != 0) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "%s: streaming mode %u not answered within %d ms", NameGet(),
+                   static_cast<unsigned>(mode), kStreamingModeAnswerWaitMs);
+  }
+  return result;
 }
 
 int CImageCaptureQ3::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) {

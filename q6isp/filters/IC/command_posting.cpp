@@ -41,9 +41,14 @@ int ConfigurationCurrentGetPost(CICBase& ic, unsigned long channel, unsigned int
   return ic.Command(eCICCmd::ConfigurationCurrentGet, area);
 }
 
-int StreamingModeSetPost(CICBase& ic, unsigned long channel, uint32_t mode, bool flag) {
+sCICCommandArea StreamingModeSetArea(unsigned long channel, uint32_t mode, bool flag) {
   sCICCommandArea area = AreaFor(channel, flag);
   AreaPut<uint32_t>(area, 68, mode);
+  return area;
+}
+
+int StreamingModeSetPost(CICBase& ic, unsigned long channel, uint32_t mode, bool flag) {
+  sCICCommandArea area = StreamingModeSetArea(channel, mode, flag);
   return ic.Command(eCICCmd::StreamingModeSet, area);
 }
 

@@ -15,6 +15,8 @@ int ConfigurationGetPost(CICBase& ic, unsigned long channel, unsigned int config
                          sCICConfigurationGet* record, eContextSwitchConfiguration context);
 int ConfigurationCurrentGetPost(CICBase& ic, unsigned long channel, unsigned int* index);
 int StreamingModeSetPost(CICBase& ic, unsigned long channel, uint32_t mode, bool flag);
+/// The argument area that StreamingModeSetPost posts, for a filter that posts it itself.
+sCICCommandArea StreamingModeSetArea(unsigned long channel, uint32_t mode, bool flag);
 /// Records trace event 361, then posts code 8.
 int StreamingStartPost(CICBase& ic, unsigned long channel);
 int RegisterBankOpModeSetPost(CICBase& ic, unsigned long channel, eBankOpMode mode);
