@@ -42,6 +42,9 @@ constexpr uint32_t kFrameRate = 15'363;
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
 constexpr unsigned kMsBESetupSource = 27;
+/// How long the front end's SIF DMA inputs (data sources 5-8) take to read a frame from memory,
+/// a replayed frame at most, well within a frame of the stream.
+constexpr Duration kInputDmaFrameCost = 2ms;
 constexpr uint32_t kChannels = 6;
 /// The outputs that CISP_CMD_CH_OUTPUT_ENABLE switches: the two scalers', then the colour output.
 constexpr uint32_t kOutputs = 3;
@@ -133,6 +136,9 @@ CameraStream::CameraStream(CameraBoard& camera)
       front_placed_(camera, front_, Board174Channel2(camera)) {
   camera_.configuration().OnGo(kMsBESetupSource,
                                [](const camera::ConfigurationBlock::LatchedGo&) {});
+  // A replay feeds its frames from memory through a SIF DMA input, which a host may ask for on
+  // any channel.
+  camera_.statistics().FeedFromInputDmas(kInputDmaFrameCost);
   wide_.SetOtpImage(camera::board174::WideNvm());
   wide_.SetPixelScene(&scene_);
   wide_placed_.feed().RequireArming();
@@ -263,9 +269,15 @@ void CameraStream::Idle(Duration span) {
   ResumeStream();
 }
 
-void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
+void CameraStream::HoldStream() {
+  wide_.StopAfter(wide_.frames().size());
+  front_.StopAfter(front_.frames().size());
+}
 
-void CameraStream::ResumeStream() { wide_.Resume(); }
+void CameraStream::ResumeStream() {
+  wide_.Resume();
+  front_.Resume();
+}
 
 void CameraStream::CheckConfiguration() {
   const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});

@@ -57,10 +57,10 @@ class CameraStream {
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();
 
-  /// Waits until every command on "IO" is answered, holding the stream while a command waits for
-  /// the back channel.
+  /// Waits until every command on "IO" is answered, holding both cameras' streams while a command
+  /// waits for the back channel.
   void AwaitCommands();
-  /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
+  /// Lets `span` pass with both cameras' streams held: the image waits without frames.
   void Idle(Duration span);
 
   /// Books as named what the command `record` names of host memory that the image links and gives

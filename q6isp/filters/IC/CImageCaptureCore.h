@@ -802,6 +802,9 @@ class CImageCaptureCore : public CMultiFilter,
   /// A start while a replay is active drives the devices on the dummy bus and watches its frames
   /// with the replay's long frame-timeout multiple.
   void ReplayDevicesDetach();
+  /// The stopped processing's share of the interrupts: the sources masked, the routines given
+  /// back.
+  void InterruptsRelease();
   /// Devices put on the dummy bus get their own buses back, and the frame-timeout multiple that
   /// a replay's start replaced comes back.
   void DetachedDevicesRestore();

@@ -149,7 +149,11 @@ int CImageCaptureCore::ProcessStart() {
   // No sensor write is held to the vertical blank before the first frame start's trigger.
   lastTriggerRising_ = 1;
   stopState_ = eStopState::kNone;
-  // Step 2.
+  // Step 2. A start over one that no stopped processing ended (raw reprocessing started twice,
+  // say) first gives back what that start took of the interrupts: registered again beside its
+  // routines, every interrupt would be served twice, and the sources' mask counts would never
+  // come back to 0.
+  if (streaming_ != 0) InterruptsRelease();
   if (sensorInterface_ != nullptr) sensorInterface_->AttachFEP(static_cast<unsigned>(channel_));
   thumbnailDma_ = GetThumbOutputDMA();
   (void)InterruptsRegister();
@@ -270,9 +274,7 @@ int CImageCaptureCore::ProcessStopped() {
   }
   PendingControlFlush();
   MetaBufferRelease();
-  if (sensor_ != nullptr) (void)InterruptsControl(true, static_cast<int>(sifIndex_));
-  (void)InterruptsControl(true, kAllInterfaces);
-  (void)InterruptsUnregister();
+  InterruptsRelease();
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
   thumbnailDma_ = nullptr;
   pause_.state = 0;
@@ -287,6 +289,12 @@ int CImageCaptureCore::ProcessStopped() {
     CmdAcknowledge();
   }
   return 0;
+}
+
+void CImageCaptureCore::InterruptsRelease() {
+  if (sensor_ != nullptr) (void)InterruptsControl(true, static_cast<int>(sifIndex_));
+  (void)InterruptsControl(true, kAllInterfaces);
+  (void)InterruptsUnregister();
 }
 
 int CImageCaptureCore::ProcessFVSync() {

@@ -730,6 +730,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void MotionSampleAppend(const sMotionDataMeta& record);
   void FirstFrameSettings(const uint32_t* words);
   void NewFrameRecordFields();
+  uint32_t DataSourceOfFrame() const;
   void QuadraFrame();
   void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
   void SecondReadoutMark();

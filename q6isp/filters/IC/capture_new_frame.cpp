@@ -10,6 +10,7 @@
 #include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
@@ -148,6 +149,15 @@ void CImageCaptureQ3::QuadraFrame() {
   record.sensor.quadraFrame = frame_.quadraMark;
 }
 
+/// The data source the frame streams from, which the statistics and vision filters route to their
+/// engines: the channel's sensor interface. A channel wired to another interface than its own
+/// number (a front pair's camera) would otherwise have its statistics routed from a source that
+/// carries no frame of it, and its statistics filter would wait for each frame until it stops.
+uint32_t CImageCaptureQ3::DataSourceOfFrame() const {
+  const uint32_t sif = SifIndexGet();
+  return sif < wire::kSensorInterfaceCount ? sif : static_cast<uint32_t>(position_);
+}
+
 void CImageCaptureQ3::NewFrameRecordFields() {
   q6isp::sMetaData& record = *currentMeta_;
   // Step 7: the lens position, when the frame's own is not known yet.
@@ -160,7 +170,7 @@ void CImageCaptureQ3::NewFrameRecordFields() {
   // Step 8.
   record.head.frameNumber = frame_.frameNumber;
   record.head.timestamp = frameTimes_.sifDmaDoneTime + frame_.framePeriodTicks;
-  record.head.dataSource = static_cast<uint32_t>(position_);
+  record.head.dataSource = DataSourceOfFrame();
   if (sensor_ != nullptr) {
     const sCImageSensorConfig* config = sensor_->ConfigGet(capture_.configIndex);
     wire::sBTRect region{};

@@ -193,14 +193,20 @@ void CImageCaptureCore::ReplayFrameDone() {
       NewFrameProcessing(static_cast<uint32_t>(streamingMode_));
     }
   } else {
-    Release(replay_.pInputRawBuffer);
-    Release(replay_.pInputHostMetaBuffer);
+    // What the replay held goes back: the host's buffers, and the last frame's host metadata
+    // that it kept for the next frame, which there is not.
+    ReplayRelease();
     if (replayDeferred_ != 0 || replay_.ackOnFrame != 0) {
       ReplayAcknowledge();
       replay_.ackOnFrame = 0;
     }
-    // The replay machine takes a queued request only once this replay has run all its frames.
-    if (!looping && fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
+    // A replay that has run all its frames is over: frames after it are live ones, and a later
+    // start begins none. The replay machine then takes a queued request, which sets its own
+    // frame count.
+    if (!looping) {
+      replay_.frameCount = 0;
+      if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
+    }
   }
 }
 

@@ -2,13 +2,14 @@
 // wide camera (channels 0 and 1, one group wrapper) is given a module whose sensor hands out an
 // LED of its own; the filter's discovery attaches it with the module's indicator correction, and
 // the host's three status-LED commands, which carry no channel among their own arguments, reach
-// the LED of the channel that the host named and no other. The correction factors are worked out
-// here from the calibration's ratio r (held to 512-1280, 0 read as 1024): (2^30 / r + 32) / 64.
+// the LED of the channel that the host named and no other. The expected correction factors are
+// worked out by hand in status_led_steps.h, for both capture lines.
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_capture/capture_fixture.h"
+#include "q6isp/tests/support/status_led_steps.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/flash_commands.h"
@@ -18,14 +19,10 @@ namespace {
 
 using q6isp::wire::sCIspCmdChValue;
 using q6isp::wire::Status;
+using namespace status_led_test;
 
-constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
-constexpr uint64_t kNoFactor = 0xFFFF;
 constexpr uint32_t kWide = wide_mode8::kChannel;
 constexpr uint32_t kSecond = kSecondWideChannel;
-
-/// What a channel's LED double records (ld_steps.cpp).
-enum Field : uint64_t { kBrightness, kMode, kFirst, kSecondValue, kFactor, kSets, kReads };
 
 class CoreStatusLed : public CaptureScenario {
  protected:
@@ -52,17 +49,7 @@ class CoreStatusLed : public CaptureScenario {
 };
 
 TEST_F(CoreStatusLed, DiscoveryGivesTheLedTheModulesIndicatorCorrection) {
-  struct Case {
-    const char* what;
-    uint64_t ratio;   // bytes 9-10 of the colour calibration
-    uint64_t factor;  // what the LED is given
-  };
-  const Case cases[] = {
-      {"ratio 800", 800, 20'972},                // (1,342,177 + 32) >> 6
-      {"ratio unset reads as 1024", 0, 16'384},  // (1,048,576 + 32) >> 6
-      {"no colour calibration: no correction", kNoColorCal, kNoFactor},
-  };
-  for (const Case& c : cases) {
+  for (const CorrectionCase& c : kCorrectionCases) {
     EXPECT_TRUE(LedModule(kSecond, c.ratio)) << c.what << log();
     EXPECT_EQ(Led(kSecond, kFactor), c.factor) << c.what;
   }
@@ -103,10 +90,10 @@ TEST_F(CoreStatusLed, HostCommandsReachTheLedOfTheNamedChannel) {
   debug.second = 0x2468;
   ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_DEBUG_SET, kSecond, debug).status,
             Status::kDone);
-  EXPECT_EQ(Led(kSecond, kMode), 2U);
-  EXPECT_EQ(Led(kSecond, kFirst), 0x1357U);
-  EXPECT_EQ(Led(kSecond, kSecondValue), 0x2468U);
-  EXPECT_EQ(Led(kWide, kMode), 0U);
+  EXPECT_EQ(Led(kSecond, kDebugMode), 2U);
+  EXPECT_EQ(Led(kSecond, kDebugFirst), 0x1357U);
+  EXPECT_EQ(Led(kSecond, kDebugSecond), 0x2468U);
+  EXPECT_EQ(Led(kWide, kDebugMode), 0U);
   // Neither a read nor a debug set is a brightness set.
   EXPECT_EQ(Led(kWide, kSets), 1U);
   EXPECT_EQ(Led(kSecond, kSets), 2U);

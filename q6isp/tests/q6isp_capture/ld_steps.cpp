@@ -4,64 +4,33 @@
 // given back afterwards (the LED stays the filter's).
 //
 //   ldmodule (ch, ratio)  channel ch's core filter runs its discovery with the LED sensor of ch,
-//                         and, unless ratio is 0xFFFFFFFF, a colour-calibration section whose
+//                         and, unless ratio is kNoColorCal, a colour-calibration section whose
 //                         indicator ratio (bytes 9-10) is `ratio`. 1 when the filter's LED is then
 //                         ch's double, 0 when not.
-//   ldled    (ch, what)   ch's double: 0 brightness, 1 debug mode, 2 and 3 the debug values,
-//                         4 correction factor, 5 brightness sets, 6 reads (kNothingYet: none yet).
+//   ldled    (ch, what)   what ch's double recorded (status_led_steps.h's fields; kNothingYet:
+//                         no double yet).
 //   ldput    (ch, value)  the brightness ch's double answers a read with.
 #include <array>
 #include <cstdint>
 
-#include "q6isp/bases/CStatusLED.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/channel_info.h"
-#include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_capture/ld_image.h"
+#include "q6isp/tests/support/status_led_double.h"
 
 namespace {
 
+using status_led_test::ColorCalibration;
+using status_led_test::LedDouble;
+
 constexpr uint64_t kBadArgument = ~uint64_t{0} - 1;
 constexpr uint64_t kNothingYet = ~uint64_t{0};
-/// A correction factor no calibration gives: nothing set it.
-constexpr uint16_t kNoFactor = 0xFFFF;
-constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
 /// The rear channels that carry a camera here: the wide camera and the second wide camera.
 constexpr uint64_t kRearChannels = 2;
-
-class LedDouble final : public CStatusLED {
- public:
-  LedDouble() : CStatusLED("RearLED", nullptr, 0ul) {}
-  uint32_t Reset() override { return 0; }
-  uint32_t Standby(bool) override { return 0; }
-  void BrightnessManSet(uint16_t value) override {
-    brightness = value;
-    ++sets;
-  }
-  void BrightnessManGet(uint16_t* value) override {
-    *value = answer;
-    ++reads;
-  }
-  void DebugSet(uint8_t m, uint16_t a, uint16_t b) override {
-    mode = m;
-    first = a;
-    second = b;
-  }
-  void CorrectionFactorSet(uint16_t value) override { factor = value; }
-
-  uint16_t brightness = 0;
-  uint16_t answer = 0;
-  uint8_t mode = 0;
-  uint16_t first = 0;
-  uint16_t second = 0;
-  uint16_t factor = kNoFactor;
-  uint32_t sets = 0;
-  uint32_t reads = 0;
-};
 
 /// A simulated sensor whose module carries the LED double.
 class LedSensor final : public CImageSensorSimulated {
@@ -79,8 +48,7 @@ class LedSensor final : public CImageSensorSimulated {
 struct Module {
   LedDouble* led = nullptr;
   LedSensor* sensor = nullptr;
-  CNVStorageColorCal* colorCal = nullptr;
-  std::array<uint8_t, CNVStorageColorCal::kSize> colorCalBytes{};
+  ColorCalibration colorCal{"RearColorCal"};
 };
 constinit std::array<Module, kRearChannels> modules{};
 
@@ -99,24 +67,15 @@ uint64_t ModuleStep(uint64_t ch, uint64_t ratio, uint64_t) {
   if (filter == nullptr) return kBadArgument;
   Module& m = modules[ch];
   if (m.led == nullptr) {
-    m.led = new LedDouble();
+    m.led = new LedDouble("RearLED");
     m.sensor = new LedSensor(m.led);
   }
-  m.led->factor = kNoFactor;
+  m.led->FactorClear();
   CCaptureFilterFace& face = *filter;
   sCaptureModule& module = face.ModuleGet();
   CDeviceDriver* const own = face.DeviceGet(kDeviceImageSensor);
   CNVStorageColorCal* const ownColorCal = module.colorCal;
-  delete m.colorCal;
-  m.colorCal = nullptr;
-  module.colorCal = nullptr;
-  if (ratio != kNoColorCal) {
-    m.colorCalBytes[9] = static_cast<uint8_t>(ratio);
-    m.colorCalBytes[10] = static_cast<uint8_t>(ratio >> 8);
-    m.colorCal = new CNVStorageColorCal("RearColorCal", nullptr, m.colorCalBytes.data(),
-                                        CNVStorageColorCal::kSize, 4);
-    module.colorCal = m.colorCal;
-  }
+  module.colorCal = m.colorCal.Replace(ratio);
   face.AttachDevice(kDeviceImageSensor, m.sensor);
   module.led = nullptr;
   module.devicesInitialised = 0;
@@ -131,31 +90,14 @@ uint64_t RecordStep(uint64_t ch, uint64_t what, uint64_t) {
   if (ch >= kRearChannels) return kBadArgument;
   const LedDouble* led = modules[ch].led;
   if (led == nullptr) return kNothingYet;
-  switch (what) {
-    case 0:
-      return led->brightness;
-    case 1:
-      return led->mode;
-    case 2:
-      return led->first;
-    case 3:
-      return led->second;
-    case 4:
-      return led->factor;
-    case 5:
-      return led->sets;
-    case 6:
-      return led->reads;
-    default:
-      return kBadArgument;
-  }
+  return led->Recorded(what).value_or(kBadArgument);
 }
 
 uint64_t PutStep(uint64_t ch, uint64_t brightness, uint64_t) {
   if (ch >= kRearChannels) return kBadArgument;
   LedDouble* led = modules[ch].led;
   if (led == nullptr) return kNothingYet;
-  led->answer = static_cast<uint16_t>(brightness);
+  led->AnswerSet(static_cast<uint16_t>(brightness));
   return 0;
 }
 

@@ -1,13 +1,14 @@
 // What the classic capture filter finds on a camera module beyond its sensor: the status LED,
 // found with the sensor by the filter's discovery, given the module's indicator correction and
 // driven by the host's three status-LED commands; and the sensor's split phase-detection readout
-// in the hardware information. The expected correction factors are worked out here from the
-// calibration's ratio r (held to 512-1280, 0 read as 1024): (2^30 / r + 32) / 64, truncated.
+// in the hardware information. The expected correction factors are worked out by hand in
+// status_led_steps.h, for both capture lines.
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
+#include "q6isp/tests/support/status_led_steps.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/flash_commands.h"
 
@@ -15,9 +16,7 @@ namespace classic_test {
 namespace {
 
 using q6isp::wire::Status;
-
-constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
-constexpr uint64_t kNoFactor = 0xFFFF;
+using namespace status_led_test;
 
 class StatusLed : public ClassicScenario {
  protected:
@@ -34,27 +33,15 @@ class StatusLed : public ClassicScenario {
   bool LedModule(uint64_t ratio) { return Step("qlmodule", kFrontRgbChannel, ratio) == 1; }
   /// Both.
   bool BootWithLedModule(uint64_t ratio) { return BootWithClassicFilter() && LedModule(ratio); }
-  uint64_t Led(uint64_t what) { return Step("qlled", what); }
+  uint64_t Led(Field what) { return Step("qlled", what); }
   uint32_t Word() const { return rig::CameraClient::ChannelWord(kFrontRgbChannel); }
 };
 
 TEST_F(StatusLed, DiscoveryGivesTheLedTheModulesIndicatorCorrection) {
-  struct Case {
-    const char* what;
-    uint64_t ratio;   // bytes 9-10 of the colour calibration
-    uint64_t factor;  // what the LED is given
-  };
-  const Case cases[] = {
-      {"ratio 800", 800, 20'972},                // (1,342,177 + 32) >> 6
-      {"ratio unset reads as 1024", 0, 16'384},  // (1,048,576 + 32) >> 6
-      {"ratio below 512 is held at 512", 300, 32'768},
-      {"ratio above 1280 is held at 1280", 0x2000, 13'107},  // (838,860 + 32) >> 6
-      {"no colour calibration: no correction", kNoColorCal, kNoFactor},
-  };
   ASSERT_TRUE(BootWithLedModule(kNoColorCal)) << log();
-  for (const Case& c : cases) {
+  for (const CorrectionCase& c : kCorrectionCases) {
     EXPECT_EQ(Step("qlmodule", kFrontRgbChannel, c.ratio), 1U) << c.what;
-    EXPECT_EQ(Led(4), c.factor) << c.what;
+    EXPECT_EQ(Led(kFactor), c.factor) << c.what;
   }
 }
 
@@ -65,14 +52,14 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
   set.value = 0x1234;
   ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_SET, Word(), set).status,
             Status::kDone);
-  EXPECT_EQ(Led(0), 0x1234U);
-  EXPECT_EQ(Led(5), 1U);
+  EXPECT_EQ(Led(kBrightness), 0x1234U);
+  EXPECT_EQ(Led(kSets), 1U);
   // The brightness fills the camera word's upper half: its top bit is no group command.
   set.value = 0xFFFF;
   ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_SET, Word(), set).status,
             Status::kDone);
-  EXPECT_EQ(Led(0), 0xFFFFU);
-  EXPECT_EQ(Led(5), 2U);
+  EXPECT_EQ(Led(kBrightness), 0xFFFFU);
+  EXPECT_EQ(Led(kSets), 2U);
 
   ASSERT_EQ(Step("qlput", 0x0ABC), 0U);
   const auto got = Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_MBRIGHTNESS_GET, Word(),
@@ -86,12 +73,12 @@ TEST_F(StatusLed, HostCommandsReachTheLed) {
   debug.second = 0x2468;
   ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_STATUS_LED_DEBUG_SET, Word(), debug).status,
             Status::kDone);
-  EXPECT_EQ(Led(1), 2U);
-  EXPECT_EQ(Led(2), 0x1357U);
-  EXPECT_EQ(Led(3), 0x2468U);
+  EXPECT_EQ(Led(kDebugMode), 2U);
+  EXPECT_EQ(Led(kDebugFirst), 0x1357U);
+  EXPECT_EQ(Led(kDebugSecond), 0x2468U);
   // Neither the read nor the debug set is a brightness set.
-  EXPECT_EQ(Led(0), 0xFFFFU);
-  EXPECT_EQ(Led(5), 2U);
+  EXPECT_EQ(Led(kBrightness), 0xFFFFU);
+  EXPECT_EQ(Led(kSets), 2U);
 }
 
 TEST_F(StatusLed, HardwareInformationCarriesTheSplitReadout) {

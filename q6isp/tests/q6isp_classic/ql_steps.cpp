@@ -5,12 +5,12 @@
 // feeds the channel's motion pin.
 //
 //   qlmodule (ch, ratio)   the channel's classic filter (stopped) takes the LED sensor in place of
-//                          its sensor, and, unless ratio is 0xFFFFFFFF, a colour-calibration
+//                          its sensor, and, unless ratio is kNoColorCal, a colour-calibration
 //                          section whose indicator ratio (bytes 9-10) is `ratio`; with its LED
 //                          cleared the reset's discovery runs again. 1 when the filter's LED is
 //                          then the double, 0 when not. Again: the same double, the new section.
-//   qlled   (what)         the double's record: 0 brightness, 1 debug mode, 2 and 3 the debug
-//                          values, 4 correction factor, 5 brightness sets (kNothingYet: no double).
+//   qlled   (what)         what the double recorded (status_led_steps.h's fields; kNothingYet: no
+//                          double).
 //   qlput   (brightness)   the brightness the double answers a read with.
 //   qlhw    (ch, word)     split-readout word `word` (0, 1) of the filter's hardware information,
 //                          as the graph reads it (HwInfoGet).
@@ -28,11 +28,9 @@
 #include <cstring>
 #include <vector>
 
-#include "q6isp/bases/CStatusLED.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/channel_info.h"
-#include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
@@ -42,6 +40,8 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/classic_controller.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "q6isp/tests/support/capture_stand_in_inputs.h"
+#include "q6isp/tests/support/status_led_double.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/buffer/local_pools.h"
@@ -50,41 +50,12 @@
 namespace {
 
 using classic_test::kBadArgument;
+using status_led_test::ColorCalibration;
+using status_led_test::LedDouble;
 
 constexpr uint64_t kNothingYet = ~uint64_t{0};
-/// A correction factor no calibration gives: nothing set it.
-constexpr uint16_t kNoFactor = 0xFFFF;
-/// qlmodule's ratio for a module without colour calibration.
-constexpr uint64_t kNoColorCal = 0xFFFF'FFFF;
 
-class LedDouble final : public CStatusLED {
- public:
-  LedDouble() : CStatusLED("FrontRGBLED", nullptr, 0ul) {}
-  uint32_t Reset() override { return 0; }
-  uint32_t Standby(bool) override { return 0; }
-  void BrightnessManSet(uint16_t value) override {
-    brightness = value;
-    ++sets;
-  }
-  void BrightnessManGet(uint16_t* value) override { *value = answer; }
-  void DebugSet(uint8_t m, uint16_t a, uint16_t b) override {
-    mode = m;
-    first = a;
-    second = b;
-  }
-  void CorrectionFactorSet(uint16_t value) override { factor = value; }
-
-  uint16_t brightness = 0;
-  uint16_t answer = 0;
-  uint8_t mode = 0;
-  uint16_t first = 0;
-  uint16_t second = 0;
-  uint16_t factor = kNoFactor;
-  uint32_t sets = 0;
-};
-
-/// The double's split readout: a capacity and a padded line width no other field holds.
-constexpr uint32_t kSplitCapacity = 0x0012'3450;
+/// The split readout's padded line width until it is given a region: no other field holds it.
 constexpr uint32_t kSplitPaddedWidth = 704;
 
 /// A simulated sensor whose module carries the LED double and a split readout.
@@ -92,34 +63,17 @@ class LedSensor final : public CImageSensorSimulated {
  public:
   explicit LedSensor(CStatusLED* led)
       : CImageSensorSimulated("FrontRGBLedSensor", nullptr, false, ModeTable(640, 480)), led_(led) {
-    split_.capacity = kSplitCapacity;
+    split_.capacity = capture_test::kSplitCapacity;
     split_.capable = 1;
     split_.paddedLumaWidth = kSplitPaddedWidth;
   }
   CStatusLED* StatusLEDGet() override { return led_; }
   const sSensorSplitPDConfig* GetSplitPDConfig() override { return &split_; }
   uint32_t SplitPDOnGet() override { return splitOn; }
-  /// Gives the readout a region and the words a sensor derives from it, active or not: 512 x 416
-  /// at 10 bits a value, one value for 8 columns (code 2), so 64 values (80 bytes, padded to
-  /// 128) on each of 208 lines a side; 53,248 bytes in 384-byte packets, the last one of 256
-  /// bytes padded to 272, make 53,264. The second code, 3, only differs from the first so that
-  /// the two cannot be taken for each other.
+  /// Gives the readout its region (capture_test::SplitRegionSet), active or not.
   void SplitRegion(bool active) {
     split_.active = active ? 1 : 0;
-    split_.pixelFormat = 1;
-    split_.xStart = 64;
-    split_.yStart = 32;
-    split_.xEnd = 575;
-    split_.yEnd = 447;
-    split_.secondScaling = 3;
-    split_.hScaling = 2;
-    split_.paddedLineWidth = 128;
-    split_.frameSize = 53'264;
-    split_.lumaWidth = 80;
-    split_.paddedLumaWidth = 128;
-    split_.lumaSamples = 64;
-    split_.lumaLines = 208;
-    split_.packetSize = 384;
+    capture_test::SplitRegionSet(split_);
   }
   uint32_t splitOn = 0;
   uint32_t StreamingStart() override { return 0; }
@@ -132,8 +86,7 @@ class LedSensor final : public CImageSensorSimulated {
 
 constinit LedDouble* led = nullptr;
 constinit LedSensor* sensor = nullptr;
-constinit CNVStorageColorCal* colorCal = nullptr;
-std::array<uint8_t, CNVStorageColorCal::kSize> colorCalBytes{};
+constinit ColorCalibration colorCal{"FrontRGBColorCal"};
 
 CImageCaptureQ3* ClassicOf(uint64_t ch) {
   CDSControllerBase* controller = classic_test::ChannelController();
@@ -155,21 +108,14 @@ uint64_t Module(uint64_t ch, uint64_t ratio, uint64_t) {
   if (filter == nullptr) return kBadArgument;
   CCaptureFilterFace& face = *filter;
   if (led == nullptr) {
-    led = new LedDouble();
+    led = new LedDouble("FrontRGBLED");
     sensor = new LedSensor(led);
   }
-  led->factor = kNoFactor;
+  led->FactorClear();
   sCaptureModule& module = face.ModuleGet();
-  if (module.colorCal == colorCal) module.colorCal = nullptr;
-  delete colorCal;
-  colorCal = nullptr;
-  if (ratio != kNoColorCal) {
-    colorCalBytes[9] = static_cast<uint8_t>(ratio);
-    colorCalBytes[10] = static_cast<uint8_t>(ratio >> 8);
-    colorCal = new CNVStorageColorCal("FrontRGBColorCal", nullptr, colorCalBytes.data(),
-                                      CNVStorageColorCal::kSize, 4);
-    module.colorCal = colorCal;
-  }
+  // A section of the last step's is the module's no more; one of the camera's own stays.
+  if (module.colorCal == colorCal.Section()) module.colorCal = nullptr;
+  if (CNVStorageColorCal* section = colorCal.Replace(ratio)) module.colorCal = section;
   face.AttachDevice(kDeviceImageSensor, sensor);
   module.led = nullptr;
   module.devicesInitialised = 0;
@@ -179,27 +125,12 @@ uint64_t Module(uint64_t ch, uint64_t ratio, uint64_t) {
 
 uint64_t Record(uint64_t what, uint64_t, uint64_t) {
   if (led == nullptr) return kNothingYet;
-  switch (what) {
-    case 0:
-      return led->brightness;
-    case 1:
-      return led->mode;
-    case 2:
-      return led->first;
-    case 3:
-      return led->second;
-    case 4:
-      return led->factor;
-    case 5:
-      return led->sets;
-    default:
-      return kBadArgument;
-  }
+  return led->Recorded(what).value_or(kBadArgument);
 }
 
 uint64_t Put(uint64_t brightness, uint64_t, uint64_t) {
   if (led == nullptr) return kNothingYet;
-  led->answer = static_cast<uint16_t>(brightness);
+  led->AnswerSet(static_cast<uint16_t>(brightness));
   return 0;
 }
 
@@ -265,24 +196,6 @@ struct MotionSource {
 };
 MotionSource motionSource;
 
-/// One decoded motion record (ISP time code `code`, mode byte `mode`): attitude w 0.5, x -0.25,
-/// gravity {1.0, -2.5, 0}, rotation z 0.125, bias 0.75, acceleration flagged valid.
-sMotionDataMeta MotionRecord(uint64_t code, uint64_t mode) {
-  sMotionDataMeta record{};
-  record.ispTimeCode = code;
-  record.aopTimeStamp = code / 6 + 1'000;
-  record.packType = kMotionPackDecoded;
-  record.reserved20 = 0x5A5A;
-  record.motionMode = static_cast<uint16_t>(mode);
-  record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
-  record.gravity[0] = 1.0F;
-  record.gravity[1] = -2.5F;
-  record.rotation[2] = 0.125F;
-  record.bias = 0.75F;
-  record.accelerationFlags = 1;
-  return record;
-}
-
 /// Posts `count` motion records on the channel's pin 7, the first with time code `code`, each
 /// next 6,000 later; the records posted.
 uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
@@ -300,7 +213,7 @@ uint64_t Motion(uint64_t ch, uint64_t code, uint64_t count) {
   for (uint64_t k = 0; k < count; ++k) {
     CBuffer* buffer = motionSource.records->Get(os::kNoWait);
     if (buffer == nullptr) break;
-    const sMotionDataMeta record = MotionRecord(code + 6'000 * k, k + 1);
+    const sMotionDataMeta record = capture_test::DecodedMotionRecord(code + 6'000 * k, k + 1);
     std::memcpy(buffer->DataGet().data(), &record, sizeof(record));
     CBuffer* const buffers[] = {buffer};
     if (motionSource.pipe->Post(vrnMsg::Buffers(0, buffers), os::kForever) != 0) {

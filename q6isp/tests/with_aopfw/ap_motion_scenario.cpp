@@ -20,6 +20,7 @@ constexpr double kDegrees = 60, kRate = 30;
 
 using rig::AngleBetween;
 using rig::Microseconds;
+using Packet = spu::camera_link::OISMotionPacket;
 
 class Motion : public AopScenario {
  protected:
@@ -39,7 +40,56 @@ class Motion : public AopScenario {
     EXPECT_EQ(answer.status, Status::kDone);
     return answer.record.value;
   }
+
+  /// The system started, the links placed and motion flowing, channel 0 streams with host-metadata
+  /// section `section` while the handset turns 9 degrees about z at kRate, for `duration`; the
+  /// frames delivered before the turn.
+  size_t StreamThroughATurn(uint16_t section, rig::Duration duration) {
+    StartSystem();
+    PlaceLinks();
+    AwaitMotion();
+    StreamChannel0({section});
+    peers.aop().world().Restart(board.now());
+    peers.aop().world().Turn({0, 0, 1}, 9, kRate);
+    const size_t before = frames->frames(0).size();
+    board.RunFor(duration);
+    return before;
+  }
+  /// The samples the hub sent, by their time stamp.
+  std::map<uint64_t, Packet> SentSamples() const {
+    std::map<uint64_t, Packet> sent;
+    for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
+    return sent;
+  }
 };
+
+/// The hub's float in the host's fixed point with `bits` fraction bits, truncated.
+int32_t Fixed(float value, int bits) {
+  return static_cast<int32_t>(std::trunc(static_cast<double>(value) * std::exp2(bits)));
+}
+
+/// A sample of the host's is the one the hub sent at its time stamp (run under
+/// ASSERT_NO_FATAL_FAILURE): decoded, its quaternions x 2^30 (w first, where the packet has it
+/// last), gravity, acceleration and the bias-corrected rate x 2^16, the acceleration's valid flag,
+/// and the bias quality x 2^16.
+void ExpectSentByTheHub(const sCIspMotionDataSample& m, const std::map<uint64_t, Packet>& sent) {
+  const auto found = sent.find(m.aopTimeStamp);
+  ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
+  const Packet& packet = found->second;
+  EXPECT_EQ(m.packType, 2u);
+  for (int c = 0; c < 4; ++c) {
+    const int from = (c + 3) % 4;
+    EXPECT_EQ(m.attitude[c], Fixed(packet.attitude[from], 30)) << c;
+    EXPECT_EQ(m.predictedAttitude[c], Fixed(packet.predicted[from], 30)) << c;
+  }
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(m.gravity[c], Fixed(packet.gravity[c], 16)) << c;
+    EXPECT_EQ(m.acceleration[c], Fixed(packet.acceleration[c], 16)) << c;
+    EXPECT_EQ(m.rotation[c], Fixed(packet.rate[c], 16)) << c;
+  }
+  EXPECT_EQ(m.accelerationValid, packet.flags & 1u);
+  EXPECT_EQ(m.bias, Fixed(packet.quality, 16)) << "the bias quality";
+}
 
 TEST_F(Motion, ATurnArrivesSampleBySampleAsTheHubSentIt) {
   StartCamera();
@@ -115,20 +165,11 @@ TEST_F(Motion, ATurnArrivesSampleBySampleAsTheHubSentIt) {
 /// truncated), and together they are every sample that the hub sent meanwhile, once each and in
 /// order.
 TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
-  StartSystem();
-  PlaceLinks();
-  AwaitMotion();
-  StreamChannel0({q6isp::wire::kSectionOisLog});
-  peers.aop().world().Restart(board.now());
-  peers.aop().world().Turn({0, 0, 1}, 9, kRate);
-  const size_t first_frame = frames->frames(0).size();
-  board.RunFor(400ms);
+  size_t first_frame = 0;
+  ASSERT_NO_FATAL_FAILURE(first_frame = StreamThroughATurn(q6isp::wire::kSectionOisLog, 400ms));
 
-  std::map<uint64_t, spu::camera_link::OISMotionPacket> sent;
-  for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
+  const std::map<uint64_t, Packet> sent = SentSamples();
   std::vector<uint64_t> taken;
-  const auto fixed = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p30)); };
-  const auto fixed16 = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p16)); };
   const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
   ASSERT_GT(delivered.size(), first_frame + 30) << "about 120 frames a second";
   for (size_t f = first_frame; f < delivered.size(); ++f) {
@@ -140,24 +181,7 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
     for (size_t i = 0; i < log->motionCount; ++i) {
       const q6isp::wire::sCIspMotionDataSample& m = log->motion[i];
       SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
-      const auto found = sent.find(m.aopTimeStamp);
-      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
-      const spu::camera_link::OISMotionPacket& packet = found->second;
-      EXPECT_EQ(m.packType, 2u);
-      // The record's quaternions are w first; the packet's w last.
-      for (int c = 0; c < 4; ++c) {
-        const int from = (c + 3) % 4;
-        EXPECT_EQ(m.attitude[c], fixed(packet.attitude[from])) << c;
-        EXPECT_EQ(m.predictedAttitude[c], fixed(packet.predicted[from])) << c;
-      }
-      // Vectors at 2^16: gravity, acceleration and the bias-corrected rate.
-      for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(m.gravity[c], fixed16(packet.gravity[c])) << c;
-        EXPECT_EQ(m.acceleration[c], fixed16(packet.acceleration[c])) << c;
-        EXPECT_EQ(m.rotation[c], fixed16(packet.rate[c])) << c;
-      }
-      EXPECT_EQ(m.accelerationValid, packet.flags & 1u);
-      EXPECT_EQ(m.bias, fixed16(packet.quality)) << "the bias quality";
+      ASSERT_NO_FATAL_FAILURE(ExpectSentByTheHub(m, sent));
       taken.push_back(m.aopTimeStamp);
     }
   }
@@ -174,19 +198,11 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
 /// the motion records that reached the filter while it held that frame, each the hub's floats as
 /// the same fixed point, and no sample twice across frames.
 TEST_F(Motion, TheCaptureFiltersMotionSectionHoldsTheHubsSamplesInFixedPoint) {
-  StartSystem();
-  PlaceLinks();
-  AwaitMotion();
-  StreamChannel0({q6isp::wire::kSectionMotionSamples});
-  peers.aop().world().Restart(board.now());
-  peers.aop().world().Turn({0, 0, 1}, 9, kRate);
-  const size_t first_frame = frames->frames(0).size();
-  board.RunFor(300ms);
+  size_t first_frame = 0;
+  ASSERT_NO_FATAL_FAILURE(first_frame =
+                              StreamThroughATurn(q6isp::wire::kSectionMotionSamples, 300ms));
 
-  std::map<uint64_t, spu::camera_link::OISMotionPacket> sent;
-  for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
-  const auto fixed = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p30)); };
-  const auto fixed16 = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p16)); };
+  const std::map<uint64_t, Packet> sent = SentSamples();
   const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
   ASSERT_GT(delivered.size(), first_frame + 20);
   std::vector<uint64_t> taken;
@@ -201,22 +217,7 @@ TEST_F(Motion, TheCaptureFiltersMotionSectionHoldsTheHubsSamplesInFixedPoint) {
       q6isp::wire::sCIspMotionDataSample m{};
       std::memcpy(&m, section->sample[i].bytes, sizeof m);
       SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
-      const auto found = sent.find(m.aopTimeStamp);
-      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
-      const spu::camera_link::OISMotionPacket& packet = found->second;
-      EXPECT_EQ(m.packType, 2u);
-      for (int c = 0; c < 4; ++c) {
-        const int from = (c + 3) % 4;  // The packet's w is last.
-        EXPECT_EQ(m.attitude[c], fixed(packet.attitude[from])) << c;
-        EXPECT_EQ(m.predictedAttitude[c], fixed(packet.predicted[from])) << c;
-      }
-      for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(m.gravity[c], fixed16(packet.gravity[c])) << c;
-        EXPECT_EQ(m.acceleration[c], fixed16(packet.acceleration[c])) << c;
-        EXPECT_EQ(m.rotation[c], fixed16(packet.rate[c])) << c;
-      }
-      EXPECT_EQ(m.accelerationValid, packet.flags & 1u);
-      EXPECT_EQ(m.bias, fixed16(packet.quality));
+      ASSERT_NO_FATAL_FAILURE(ExpectSentByTheHub(m, sent));
       taken.push_back(m.aopTimeStamp);
     }
   }

@@ -129,6 +129,18 @@ void WriteBuffer(Board& board, uint64_t at, uint64_t end, std::span<const std::b
   std::memcpy(board.bus().Bytes(at, length).data(), bytes.data(), length);
 }
 
+/// The bytes of a line of `width` samples that an input DMA of format word `format` reads:
+/// RAW8 to RAW16 (pixel formats 0-4), a byte or two a sample unpacked, a bit stream packed; a
+/// format beyond them is read as the widest, two bytes a sample.
+uint64_t LineBytes(uint32_t format, uint32_t width) {
+  constexpr unsigned kRawBits[] = {8, 10, 12, 14, 16};
+  const auto raw = static_cast<size_t>(fe_dma::kFormat.in(format));
+  if (raw >= std::size(kRawBits)) return uint64_t{width} * 2;
+  const unsigned bits = kRawBits[raw];
+  if (fe_dma::kUnpacked.in(format)) return uint64_t{width} * ((bits + 7) / 8);
+  return (uint64_t{width} * bits + 7) / 8;
+}
+
 void ZeroBuffer(Board& board, uint64_t at, uint64_t length) {
   if (length == 0) return;
   std::ranges::fill(board.bus().Bytes(at, length), std::byte{0});
@@ -162,10 +174,6 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
   const uint32_t channel = fe_dma::SifInput(source - kFirstInputSource);
   const auto at = [&](uint32_t word) { return registers.Peek32(channel + W(word)); };
   const uint32_t format = at(fe_dma::kSource.format);
-  if (!fe_dma::kUnpacked.in(format)) {
-    Fail("data source %u reads packed pixels (format %u): not modelled", source,
-         static_cast<unsigned>(fe_dma::kFormat.in(format)));
-  }
   const auto reads = [&](unsigned pipe) {
     return (primary >> (kPipeDestination[pipe] - kFirstDestination) & 1) != 0;
   };
@@ -178,20 +186,26 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
   for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
     if (reads(pipe)) last = pipe;
   }
-  const auto row = [&](uint32_t y) {
-    return board_.bus().Bytes(address + y * stride, frame.width * 2ull);
+  const auto row = [&](uint32_t y, uint64_t bytes) {
+    return board_.bus().Bytes(address + y * stride, bytes);
   };
   if (last == kPipes) {
-    // No pipe takes the frame; its rows are still reached, so one outside memory fails the run.
-    for (uint32_t y = 0; y < frame.height; ++y) (void)row(y);
+    // No pipe takes the frame; its rows are still read, each as long as the format makes a line,
+    // so one outside memory fails the run.
+    const uint64_t line = LineBytes(format, frame.width);
+    for (uint32_t y = 0; y < frame.height; ++y) (void)row(y, line);
     return;
+  }
+  if (!fe_dma::kUnpacked.in(format)) {
+    Fail("data source %u reads packed pixels (format %u): not modelled", source,
+         static_cast<unsigned>(fe_dma::kFormat.in(format)));
   }
   // A frame's samples take megabytes: reuse a finished frame's storage rather than fault in fresh
   // pages, and copy the frame only for a pipe besides the last that reads it.
   frame.samples = std::move(spare_samples_);
   frame.samples.resize(size_t{frame.width} * frame.height);
   for (uint32_t y = 0; y < frame.height; ++y) {
-    const std::span<std::byte> bytes = row(y);
+    const std::span<std::byte> bytes = row(y, frame.width * 2ull);
     std::memcpy(&frame.samples[size_t{y} * frame.width], bytes.data(), bytes.size());
   }
   for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
@@ -219,6 +233,8 @@ void StatisticsPipes::TakeInline(uint32_t destinations, unsigned bank, uint32_t 
     Frame frame;
     frame.width = width;
     frame.height = height;
+    // A finished frame's storage, as for a frame read from memory.
+    frame.samples = std::move(spare_samples_);
     frame.samples.assign(samples.begin(), samples.end());
     Run(pipe, bank, std::move(frame), cost);
   }

@@ -16,9 +16,10 @@
 //   (bit 30 always, 31 row sums, 24 histogram 0, 26 colour histogram, 27 window dump, 14 AF tiles,
 //   23 thumbnails, 22 local histogram) and pipe done (bit 13 or 14 of 0x06C).
 //
-// Data sources 5-8 read their frame through the SIF input DMA s - 5 (16-bit containers only)
-// and hand it to the pipes of their go's destinations; each is done after the frame's cost. A
-// block reset of a pipe drops the frame it is working on.
+// Data sources 5-8 read their frame through the SIF input DMA s - 5 and hand it to the pipes of
+// their go's destinations (16-bit containers only); a frame that no pipe takes is read in any raw
+// format. Each is done after the frame's cost. A block reset of a pipe drops the frame it is
+// working on.
 #pragma once
 
 #include <cstdint>

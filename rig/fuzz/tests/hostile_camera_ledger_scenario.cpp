@@ -65,6 +65,27 @@ class HostileCameraLedger : public rig::HostileCameraFixture {
       EXPECT_EQ(returns, 1u);
     }
   }
+
+  /// Sends `record` as command `id` to channel 0 and gives the image 100 ms: each of `named` came
+  /// back once since, as named. The command's answer.
+  template <typename Record>
+  CameraClient::ChannelAnswer SendAndExpectBackOnce(
+      uint16_t id, const Record& record, const std::vector<BufferLender::Buffer>& named) {
+    const size_t from = stream.frames().deliveries().size();
+    const CameraClient::ChannelAnswer answer = Send(id, kWide, record);
+    board.RunFor(100ms);
+    ExpectBackOnce(from, named);
+    return answer;
+  }
+
+  /// No buffer came back to the pool of named memory since delivery `from`.
+  void ExpectNoneNamedBack(size_t from, const char* why) {
+    const auto& deliveries = stream.frames().deliveries();
+    for (size_t d = from; d < deliveries.size(); ++d) {
+      for (const BufferLender::Returned& back : deliveries[d].buffers)
+        EXPECT_NE(back.pool, rig::named_memory::kPool) << why;
+    }
+  }
 };
 
 // A generic request whose third output has a type of no planes sets its invalid bit and releases
@@ -94,12 +115,10 @@ TEST_F(HostileCameraLedger, AGenericRequestsListsAndOutputsComeBackOnceAsNamed) 
       {rig::named_memory::kVideoPool, block + 3 * kPlane, {block + 3 * kPlane}},
       {rig::named_memory::kVideoPool, block + 4 * kPlane, {block + 4 * kPlane, block + 5 * kPlane}},
   };
-  const size_t from = stream.frames().deliveries().size();
-  const auto reply = Send(CISP_CMD_CH_GENERAL_PROCESS_GENERIC_REQUEST, kWide, request);
+  const auto reply =
+      SendAndExpectBackOnce(CISP_CMD_CH_GENERAL_PROCESS_GENERIC_REQUEST, request, named);
   EXPECT_EQ(reply.status, Status::kDone);
   EXPECT_EQ(reply.At<uint16_t>(offsetof(Generic, flags)), Generic::kFlagInvalid);
-  board.RunFor(100ms);
-  ExpectBackOnce(from, named);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -143,10 +162,7 @@ TEST_F(HostileCameraLedger, AFailedGeneralProcessRequestsBuffersComeBackOnceWith
   EXPECT_EQ(failed.At<uint16_t>(offsetof(Request, errorFlags)),
             Request::kFlagInvalid | Request::kFlagResource);
   board.RunFor(50ms);
-  for (size_t d = from; d < stream.frames().deliveries().size(); ++d) {
-    for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers)
-      EXPECT_NE(back.pool, rig::named_memory::kPool) << "given back before the next request";
-  }
+  ExpectNoneNamedBack(from, "given back before the next request");
   Request next{};
   next.outputCount = uint16_t{6};
   EXPECT_EQ(Send(CISP_CMD_CH_GENERAL_PROCESS, kWide, next).status, Status::kFailed);
@@ -173,10 +189,8 @@ TEST_F(HostileCameraLedger, AnOfflineFaceDetectionsImageAndOutputComeBackOnceAsN
       {rig::named_memory::kPool, request.imageTag, {block, block + kPlane}},
       {rig::named_memory::kPool, request.outputTag, {block + 2 * kPlane}},
   };
-  const size_t from = stream.frames().deliveries().size();
-  EXPECT_EQ(Send(CISP_CMD_CH_FACE_DETECTION_OFFLINE, kWide, request).status, Status::kDone);
-  board.RunFor(100ms);
-  ExpectBackOnce(from, named);
+  EXPECT_EQ(SendAndExpectBackOnce(CISP_CMD_CH_FACE_DETECTION_OFFLINE, request, named).status,
+            Status::kDone);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -199,10 +213,7 @@ TEST_F(HostileCameraLedger, ARawFrameSentToTheStreamingChannelIsRejectedAndTheSt
   const size_t before = stream.frames().frames(kWide).size();
   board.RunFor(1s);
   EXPECT_NEAR(static_cast<double>(stream.frames().frames(kWide).size() - before), 60.0, 1.0);
-  for (size_t d = from; d < stream.frames().deliveries().size(); ++d) {
-    for (const BufferLender::Returned& back : stream.frames().deliveries()[d].buffers)
-      EXPECT_NE(back.pool, rig::named_memory::kPool) << "a buffer of the rejected frame";
-  }
+  ExpectNoneNamedBack(from, "a buffer of the rejected frame");
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -221,10 +232,7 @@ TEST_F(HostileCameraLedger, AReplayFromHostMemoryThatEndsAtOnceGivesItsFrameBack
       {rig::named_memory::kPool, request.metaData.address, {block + kPlane}},
   };
   ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-  const size_t from = stream.frames().deliveries().size();
-  EXPECT_EQ(Send(CISP_CMD_CH_REPLAY, kWide, request).status, Status::kDone);
-  board.RunFor(100ms);
-  ExpectBackOnce(from, named);
+  EXPECT_EQ(SendAndExpectBackOnce(CISP_CMD_CH_REPLAY, request, named).status, Status::kDone);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

@@ -114,7 +114,7 @@ void BackChannelHost::JudgeRemoteProcedure(const Slot& request) {
     }
   }
   const uint32_t sub_command = rpc.sub_command;
-  if (RemoteRequests::IsRemoteRequest(sub_command)) {
+  if (RemoteRequests::IsRemoteRequest(sub_command) && !IsRpcCheck(rpc)) {
     return RemoteRequests::Judge(sub_command, BuffersOf(rpc));
   }
   if (!IsFileSubCommand(sub_command) || IsFileRequest(rpc) || IsRpcCheck(rpc)) return;
@@ -206,9 +206,10 @@ void BackChannelHost::AnswerRemoteProcedure(uint32_t record) {
   if (IsFileRequest(rpc)) {
     ServeFile(sub_command, rpc);
     rpc.status = wire::kRPCExeSuccess;
-  } else if (IsFileSubCommand(sub_command)) {
-    // The image's remote-procedure check on a file sub-command that the host named: a file
-    // request without a file's area, refused without touching its buffer.
+  } else if (IsFileSubCommand(sub_command) ||
+             (RemoteRequests::IsRemoteRequest(sub_command) && IsRpcCheck(rpc))) {
+    // The image's remote-procedure check on a file or remote-request sub-command that the host
+    // named: a request without the buffers of its own, refused without touching its buffer.
     rpc.status = wire::kRPCExeParameter;
   } else if (RemoteRequests::IsRemoteRequest(sub_command)) {
     rpc.status = remote_.Run(sub_command, BuffersOf(rpc));

@@ -12,6 +12,7 @@
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
+#include "q6isp/filters/Algorithm/CAFilterBase.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
@@ -70,11 +71,12 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   }
   LensChannelStart(channel);
   if (info.ltmFilter != nullptr) {
-    auto* ltm = static_cast<CMultiFilter*>(static_cast<void*>(info.ltmFilter));
+    // The channel's tone-mapping filter is a filter of its own, without channels: it is
+    // started and stopped whole.
     if (life.ltmEnable[0] && life.ltmEnable[1]) {
-      ltm->ChannelStart(channel);
+      (void)info.ltmFilter->Start();
     } else {
-      ltm->ChannelStop(channel, os::kForever);
+      (void)info.ltmFilter->Stop();
     }
   }
   if (info.awbFilter != nullptr) {

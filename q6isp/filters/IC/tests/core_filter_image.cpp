@@ -24,6 +24,7 @@
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
+#include "q6isp/tests/support/capture_stand_in_inputs.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -297,8 +298,8 @@ void TheHostMetadataHeaderIsTheFramesStart() {
   (void)filter->Pool(kMetadataPool, nullptr);
 }
 
-// Each motion record becomes one sample of section 21 in the host's fixed point (attitude x 2^30,
-// the rest x 2^16, truncated), until the section holds 110.
+// Each motion record (capture_test::DecodedMotionRecord's) becomes one sample of section 21 in the
+// host's fixed point (attitude x 2^30, the rest x 2^16, truncated), until the section holds 110.
 void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   auto filter = Make();
   filter->LayOut();
@@ -310,18 +311,7 @@ void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   const uint32_t section = filter->HostMetaLayoutGet().Offset(21);
   Buffers buffers;
   for (uint64_t i = 0; i < 112; ++i) {
-    sMotionDataMeta record{};
-    record.ispTimeCode = 600'000 + 6'000 * i;
-    record.aopTimeStamp = 101'000 + 1'000 * i;
-    record.packType = kMotionPackDecoded;
-    record.reserved20 = 0x5A5A;
-    record.motionMode = static_cast<uint16_t>(i + 1);
-    record.attitude = {.w = 0.5, .x = -0.25, .y = 0, .z = 0};
-    record.gravity[0] = 1.0F;
-    record.gravity[1] = -2.5F;
-    record.accelerationFlags = 1;
-    record.bias = 0.75F;
-    record.rotation[2] = 0.125F;
+    const sMotionDataMeta record = capture_test::DecodedMotionRecord(600'000 + 6'000 * i, i + 1);
     std::array<CBuffer*, 1> message{buffers.Take()};
     if (message[0] == nullptr) return;
     std::memcpy(message[0]->DataGet().data(), &record, sizeof(record));
@@ -345,29 +335,14 @@ void MotionRecordsBecomeSamplesUntilTheSectionIsFull() {
   filter->BuffersRelease();
 }
 
-/// A sensor with a split readout over region {64, 32}-{575, 447}: 512 x 416 at 10 bits a value,
-/// one value for 8 columns (code 2), so 64 values (80 bytes, padded to 128) on each of 208 lines
-/// a side, 53,248 bytes in 384-byte packets, the last of 256 padded to 272: 53,264. The second
-/// code, 3, and the capacity differ from every other word so that none is taken for another.
+/// A sensor with a split readout over region {64, 32}-{575, 447} at 10 bits a value, scaling codes
+/// 2 and 3 (capture_test::SplitRegionSet gives its words).
 class SplitSensor final : public CImageSensorSimulated {
  public:
   SplitSensor() : CImageSensorSimulated("SplitSensor", nullptr, false, ModeTable(640, 480)) {
-    split.capacity = 0x0012'3450;
+    split.capacity = capture_test::kSplitCapacity;
     split.capable = 1;
-    split.pixelFormat = 1;
-    split.xStart = 64;
-    split.yStart = 32;
-    split.xEnd = 575;
-    split.yEnd = 447;
-    split.secondScaling = 3;
-    split.hScaling = 2;
-    split.paddedLineWidth = 128;
-    split.frameSize = 53'264;
-    split.lumaWidth = 80;
-    split.paddedLumaWidth = 128;
-    split.lumaSamples = 64;
-    split.lumaLines = 208;
-    split.packetSize = 384;
+    capture_test::SplitRegionSet(split);
   }
   using CImageSensorSimulated::StreamingStart;
   uint32_t StreamingStart() override { return 0; }

@@ -1,0 +1,49 @@
+// A replay from host memory asked for on streaming channel 0, on board 174. The capture filter
+// feeds the replayed raw frame through the front end's SIF DMA input at once, as a sensor's frame,
+// and the input's data source reads it from memory and reports done. The host's books take both
+// buffers back once, and the main job then streams the model's frames again.
+#include <array>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/command.h"
+#include "rig/fuzz/named_memory.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace q6isp::wire;
+using rig::BufferLender;
+using rig::CameraClient;
+
+constexpr uint32_t kPlane = 16 * 1024;
+
+class HostileCameraInputDma : public rig::HostileCameraFixture {};
+
+TEST_F(HostileCameraInputDma, AReplayFromHostMemoryOnTheStreamingChannelIsReadThroughItsInput) {
+  // Two cleared planes: a host-metadata record of no version and no sections, and the raw frame.
+  const uint32_t block = camera.memory().Allocate(2 * kPlane);
+  for (uint32_t plane = 0; plane < 2; ++plane)
+    camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
+  sCIspCmdChReplay request{};
+  request.fileArgument = 1;
+  request.inputOption = 2u;
+  request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
+  request.metaData = {.buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
+  std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
+  (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
+  stream.NameBuffersOf(bytes);
+  EXPECT_EQ(
+      stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request).status,
+      Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
+  EXPECT_NE(log().find("Metadata version not matching, input(0), current(2563)."),
+            std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+}  // namespace
