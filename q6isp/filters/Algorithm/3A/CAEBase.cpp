@@ -320,8 +320,14 @@ int CAEBase::suspendMaskGet(size_t channel, uint8_t* mask) {
 }
 
 int CAEBase::ConvergeAndSaveAEParams(size_t channel, bool flag, bool now) {
-  U8 args{static_cast<uint8_t>(flag)};
-  return PostArgs(kAEConvergeAndSaveAEParams, channel, now, args);
+  // The filter answers once the exposure has converged, up to five processed frames later. A
+  // channel can stream with no frame reaching the filter (frames without their statistics, a
+  // sensor that went dark), and the caller, the controller's task, would then wait for ever with
+  // every later host command behind it: past the wait the capture goes on unconverged, and the
+  // filter's late answer goes to the request that no one waits for any more.
+  s3ACmd<U8> command{.head = {}, .args = {static_cast<uint8_t>(flag)}};
+  return Post(kAEConvergeAndSaveAEParams, channel, now, command,
+              os::Milliseconds(kConvergeAnswerWaitMs));
 }
 
 int CAEBase::GainSet(size_t channel, uint16_t gain, bool now) {

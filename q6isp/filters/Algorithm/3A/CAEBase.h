@@ -14,6 +14,9 @@ class CAEBase : public CAMFBase {
  public:
   /// Four input ports, one output port and one pool a channel.
   static constexpr size_t kInputPorts = 4, kOutputPorts = 1, kPools = 1;
+  /// How long a caller waits for a force-to-stable to converge, in milliseconds: five processed
+  /// frames at two frames a second, and half a second more.
+  static constexpr int kConvergeAnswerWaitMs = 3'000;
 
   CAEBase(const char* name, CObject* parent, int priority, size_t channels);
   ~CAEBase() override;

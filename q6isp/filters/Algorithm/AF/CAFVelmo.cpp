@@ -217,7 +217,7 @@ void CAFVelmo::ChannelResetState(size_t ch) {
   bracketHoldStart = bracketStart = 0;
   bracketHoldTimeout = kBracketHoldTimeoutUs;
   bracketTimeout = 500'000;
-  bracketMaxTime = 3'900'000;
+  bracketMaxTime = kBracketMaxTimeUs;
 
   r.engine->Reset();
 }

@@ -34,6 +34,11 @@ class CAFVelmo : public CAFBase {
   static constexpr size_t kStackBytes = 14976;
   /// The bracket hold's release after this many microseconds without a capture-done flag.
   static constexpr uint32_t kBracketHoldTimeoutUs = 10'000'000;
+  /// The longest a bracket waits for its channels' focus to settle, in microseconds.
+  static constexpr uint32_t kBracketMaxTimeUs = 3'900'000;
+  /// How long a bracket's caller waits for the hold, in milliseconds: the longest settle and half
+  /// a second for the frame that finds it.
+  static constexpr int kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
 
   CAFVelmo(const char* name, CObject* parent, int priority, size_t firstChannel,
            size_t channelCount);
@@ -163,7 +168,7 @@ class CAFVelmo : public CAFBase {
   uint32_t bracketHoldTimeout = kBracketHoldTimeoutUs;
   uint64_t bracketStart = 0;
   uint32_t bracketTimeout = 500'000;
-  uint32_t bracketMaxTime = 3'900'000;
+  uint32_t bracketMaxTime = kBracketMaxTimeUs;
   uint16_t masterLensPosition = 0;
   uint8_t focusHintOption749 = 0;
   uint8_t preFlashLinked = 0;

@@ -98,7 +98,13 @@ int CAFVelmo::FocusHint(size_t channel) { return PostNone(kAFFocusHint, channel,
 
 int CAFVelmo::FocusAndSuspendForBracket(size_t channel, bool waitAll) {
   af_args::U8 args{.value = uint8_t(waitAll ? 1 : 0)};
-  return Post(kAFFocusAndSuspendForBracket, channel, true, args);
+  // The filter answers once the hold is reached on a frame of every started channel. A channel can
+  // stream with no frame reaching the filter (a camera without raw buffers, a sensor that went
+  // dark), and the caller, the controller's task, would then wait for ever with every later host
+  // command behind it: past the longest settle the bracket goes on without the hold. A hold
+  // reached later answers the request that no one waits for any more.
+  return Post(kAFFocusAndSuspendForBracket, channel, true, args,
+              os::Milliseconds(kBracketAnswerWaitMs));
 }
 
 int CAFVelmo::FocusAndSuspendForBracketParams(size_t channel, uint32_t timeoutUs) {
