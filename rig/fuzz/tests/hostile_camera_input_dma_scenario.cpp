@@ -21,27 +21,52 @@ using rig::CameraClient;
 
 constexpr uint32_t kPlane = 16 * 1024;
 
-class HostileCameraInputDma : public rig::HostileCameraFixture {};
+class HostileCameraInputDma : public rig::HostileCameraFixture {
+ protected:
+  /// A replay of one frame from two cleared planes of host memory: a host-metadata record of no
+  /// version and no sections, and the raw frame.
+  void SendReplayFromHostMemory() {
+    const uint32_t block = camera.memory().Allocate(2 * kPlane);
+    for (uint32_t plane = 0; plane < 2; ++plane)
+      camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
+    sCIspCmdChReplay request{};
+    request.fileArgument = 1;
+    request.inputOption = 2u;
+    request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
+    request.metaData = {
+        .buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
+    std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
+    (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
+    stream.NameBuffersOf(bytes);
+    EXPECT_EQ(stream.client()
+                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
+                  .status,
+              Status::kDone);
+  }
+};
 
 TEST_F(HostileCameraInputDma, AReplayFromHostMemoryOnTheStreamingChannelIsReadThroughItsInput) {
-  // Two cleared planes: a host-metadata record of no version and no sections, and the raw frame.
-  const uint32_t block = camera.memory().Allocate(2 * kPlane);
-  for (uint32_t plane = 0; plane < 2; ++plane)
-    camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
-  sCIspCmdChReplay request{};
-  request.fileArgument = 1;
-  request.inputOption = 2u;
-  request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
-  request.metaData = {.buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
-  std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
-  (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
-  stream.NameBuffersOf(bytes);
-  EXPECT_EQ(
-      stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request).status,
-      Status::kDone);
+  SendReplayFromHostMemory();
   ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
   EXPECT_NE(log().find("Metadata version not matching, input(0), current(2563)."),
             std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A replay asked for on the stopped channel begins with its start, which puts the camera's devices
+// on the dummy bus: the replayed frame is the only one the channel sees. Its stop then has no
+// sensor frame to end it, and the replay's own stop must: the controller gives up after 1.5 s.
+TEST_F(HostileCameraInputDma, TheStopAfterAReplayThatRanItsFramesFromTheStartEndsAtOnce) {
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  SendReplayFromHostMemory();
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
+  EXPECT_NE(log().find("Metadata version not matching, input(0), current(2563)."),
+            std::string::npos);
+  const rig::Time sent = board.now();
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_LT(board.now() - sent, 100ms);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
