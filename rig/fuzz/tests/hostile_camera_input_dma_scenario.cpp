@@ -1,7 +1,8 @@
 // A replay from host memory asked for on streaming channel 0, on board 174. The capture filter
 // feeds the replayed raw frame through the front end's SIF DMA input at once, as a sensor's frame,
 // and the input's data source reads it from memory and reports done. The host's books take both
-// buffers back once, and the main job then streams the model's frames again.
+// buffers back once, and the main job then streams the model's frames again. Asked for on the
+// stopped channel, the replay begins with its start instead, and its stop must end at once.
 #include <array>
 #include <vector>
 
