@@ -149,6 +149,8 @@ int CImageCaptureCore::ProcessStart() {
   // No sensor write is held to the vertical blank before the first frame start's trigger.
   lastTriggerRising_ = 1;
   stopState_ = eStopState::kNone;
+  // A replay that an earlier stream ran to its end is no longer this stream's to stop.
+  replayStopOwed_ = 0;
   // Step 2. A start over one that no stopped processing ended (raw reprocessing started twice,
   // say) first gives back what that start took of the interrupts: registered again beside its
   // routines, every interrupt would be served twice, and the sources' mask counts would never

@@ -107,6 +107,7 @@ int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
 
 void CImageCaptureCore::ReplayEnd() {
   replay_.frameCount = 0;
+  replayStopOwed_ = 0;
   // A replay that a start began and that ends before its frames ran hands the camera back as the
   // stop would: its devices on their own buses, its frames watched as live ones.
   if (replayDevicesDetached_ != 0) DetachedDevicesRestore();
@@ -312,6 +313,7 @@ int CImageCaptureCore::ReplayStart() {
 }
 
 int CImageCaptureCore::ReplayStop() {
+  replayStopOwed_ = 0;
   // Loop-back replays already counted their last frame start.
   if (replay_.mode == 0) ++frameTimes_.frameStartCount;
   KS_signal(EventSignalGet(eCaptureEvent::kFrameStart));

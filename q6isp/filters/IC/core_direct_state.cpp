@@ -106,7 +106,7 @@ struct CImageCaptureCore::StateCommands {
       f.reArm_ = 1;
     }
     // Step 5.
-    if (f.ReplayActive() && !(f.replay_.mode != 0)) (void)f.ReplayStop();
+    if (f.ReplaySourceSet() && f.replay_.mode == 0) (void)f.ReplayStop();
     // Step 6.
     if (f.busDetached_ != 0) f.DetachedDevicesRestore();
     // Steps 7 and 8.

@@ -201,10 +201,12 @@ void CImageCaptureCore::ReplayFrameDone() {
       replay_.ackOnFrame = 0;
     }
     // A replay that has run all its frames is over: frames after it are live ones, and a later
-    // start begins none. The replay machine then takes a queued request, which sets its own
-    // frame count.
+    // start begins none. The capture stop still stops it: with the devices on the dummy bus no
+    // sensor frame ends that stop. The replay machine then takes a queued request, which sets its
+    // own frame count.
     if (!looping) {
       replay_.frameCount = 0;
+      replayStopOwed_ = 1;
       if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
     }
   }

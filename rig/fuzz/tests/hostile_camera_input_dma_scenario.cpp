@@ -1,7 +1,8 @@
 // A replay from host memory asked for on streaming channel 0, on board 174. The capture filter
 // feeds the replayed raw frame through the front end's SIF DMA input at once, as a sensor's frame,
 // and the input's data source reads it from memory and reports done. The host's books take both
-// buffers back once, and the main job then streams the model's frames again.
+// buffers back once, and the main job then streams the model's frames again. Asked for on the
+// stopped channel, the replay begins with its start instead, and its stop must end at once.
 #include <array>
 #include <vector>
 
@@ -21,27 +22,52 @@ using rig::CameraClient;
 
 constexpr uint32_t kPlane = 16 * 1024;
 
-class HostileCameraInputDma : public rig::HostileCameraFixture {};
+class HostileCameraInputDma : public rig::HostileCameraFixture {
+ protected:
+  /// A replay of one frame from two cleared planes of host memory: a host-metadata record of no
+  /// version and no sections, and the raw frame.
+  void SendReplayFromHostMemory() {
+    const uint32_t block = camera.memory().Allocate(2 * kPlane);
+    for (uint32_t plane = 0; plane < 2; ++plane)
+      camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
+    sCIspCmdChReplay request{};
+    request.fileArgument = 1;
+    request.inputOption = 2u;
+    request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
+    request.metaData = {
+        .buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
+    std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
+    (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
+    stream.NameBuffersOf(bytes);
+    EXPECT_EQ(stream.client()
+                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
+                  .status,
+              Status::kDone);
+  }
+};
 
 TEST_F(HostileCameraInputDma, AReplayFromHostMemoryOnTheStreamingChannelIsReadThroughItsInput) {
-  // Two cleared planes: a host-metadata record of no version and no sections, and the raw frame.
-  const uint32_t block = camera.memory().Allocate(2 * kPlane);
-  for (uint32_t plane = 0; plane < 2; ++plane)
-    camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
-  sCIspCmdChReplay request{};
-  request.fileArgument = 1;
-  request.inputOption = 2u;
-  request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
-  request.metaData = {.buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
-  std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
-  (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
-  stream.NameBuffersOf(bytes);
-  EXPECT_EQ(
-      stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request).status,
-      Status::kDone);
+  SendReplayFromHostMemory();
   ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
   EXPECT_NE(log().find("Metadata version not matching, input(0), current(2563)."),
             std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A replay asked for on the stopped channel begins with its start, which puts the camera's devices
+// on the dummy bus: the replayed frame is the only one the channel sees. Its stop then has no
+// sensor frame to end it, and the replay's own stop must: the controller gives up after 1.5 s.
+TEST_F(HostileCameraInputDma, TheStopAfterAReplayThatRanItsFramesFromTheStartEndsAtOnce) {
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  SendReplayFromHostMemory();
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
+  EXPECT_NE(log().find("Metadata version not matching, input(0), current(2563)."),
+            std::string::npos);
+  const rig::Time sent = board.now();
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_LT(board.now() - sent, 100ms);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
