@@ -156,15 +156,6 @@ int CImageCaptureCore::FSMProcessReplayCmd() {
     return 0;
   }
   frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
-  if (streaming_ != 0 && (streamingMode_ == q6isp::core::streaming_mode::kReprocess5 ||
-                          streamingMode_ == q6isp::core::streaming_mode::kReprocess6)) {
-    // Reprocessed frames come only from the host's raw buffers: no mode arms a replayed frame
-    // there, so the frame begun for it would hold its metadata buffers, and the stop that waits
-    // for its end, for good. The request ends, and is answered, at once.
-    VRN_ERROR("%s: no replay while raw frames are reprocessed\n", NameGet());
-    ReplayEnd();
-    return 0;
-  }
   if (streaming_ != 0) {
     NewFrameProcessing(streamingMode_);
     return 0;

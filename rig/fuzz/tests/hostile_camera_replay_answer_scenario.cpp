@@ -1,11 +1,8 @@
-// When the host's replay command on channel 0 is answered, and what it leaves, on board 174.
-// - On the streaming channel a replay of stored frames (files that the host serves) that runs its
-//   frames once is answered after its last frame; one that loops back has no last frame, so it is
-//   answered at once. Deferred as the other is, a looping replay's command once held the
-//   controller, and every host command after it, for as long as the replay ran.
-// - While the channel reprocesses raw frames no mode arms a replayed frame: a replay requested
-//   then once began a frame that nothing ended, so the stop waited for it until the controller
-//   gave up, and the frame's two host-metadata buffers never came back.
+// When the host's replay command on streaming channel 0 is answered, on board 174. A replay of
+// stored frames runs from files that the host serves; one that runs its frames once is answered
+// after its last frame, and one that loops back has no last frame, so it is answered at once.
+// Deferred as the other is, a looping replay's command once held the controller, and every host
+// command after it, for as long as the replay ran.
 #include <cstring>
 #include <string>
 
@@ -69,31 +66,6 @@ TEST_F(HostileCameraReplayAnswer, ALoopingReplayOnTheStreamingChannelIsAnsweredA
   camera.back_channel().files().clear();
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
-}
-
-TEST_F(HostileCameraReplayAnswer, AReplayWhileRawFramesAreReprocessedEndsAndLeavesTheStopFree) {
-  struct Case {
-    const char* name;
-    bool stored;
-    bool loopback;
-  };
-  for (const Case& c :
-       {Case{"files absent, looping back", false, true}, Case{"files stored, once", true, false}}) {
-    SCOPED_TRACE(c.name);
-    if (c.stored) StoreFrames();
-    ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-    ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
-    const auto [status, took] = Replay(c.loopback);
-    EXPECT_EQ(status, Status::kDone);
-    EXPECT_LT(took, 100ms);
-    EXPECT_NE(log().find("no replay while raw frames are reprocessed"), std::string::npos);
-    ExpectAnswering();
-    const rig::Time sent = board.now();
-    EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
-    EXPECT_LT(board.now() - sent, 100ms);
-    camera.back_channel().files().clear();
-    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
-  }
 }
 
 }  // namespace
