@@ -215,15 +215,18 @@ struct CImageCaptureCore::StateCommands {
                  "One replay in progress and one replay in pending, discard new replay request");
       return;
     }
-    if (f.StreamingGet() && !(f.replay_.mode != 0)) {
+    // The last replayed frame answers a request on a streaming channel. A loop-back replay has
+    // no last frame, so a request that starts one is answered at once, as one made while a
+    // loop-back replay runs is.
+    const sReplayControl request = ReplayRequestOf(call);
+    if (f.StreamingGet() && f.replay_.mode == 0 && request.mode == 0) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();
     } else {
       f.replayDeferred_ = 0;
     }
     // A request that the replay machine does not take is answered at once.
-    if (f.ReplayCommand(ReplayRequestOf(call)) != 0 && f.replayDeferred_ != 0)
-      f.ReplayAcknowledge();
+    if (f.ReplayCommand(request) != 0 && f.replayDeferred_ != 0) f.ReplayAcknowledge();
   }
 
   /// The request's fields from the payload: the two file names (bounded and terminated), the
