@@ -330,6 +330,11 @@ int CImageCaptureCore::ReplayStop() {
     (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
   }
   ReplayRelease();
+  // A replay from host memory has just given the host its buffers back: nothing is left to
+  // replay from, so it is over, and the next start begins none. A file replay stays the source.
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    replay_.frameCount = 0;
+  }
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
   return 0;
 }
