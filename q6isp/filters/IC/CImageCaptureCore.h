@@ -523,7 +523,8 @@ class CImageCaptureCore : public CMultiFilter,
   /// replay gives when it completes the request.
   bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
   void ReplayAcknowledge();
-  /// Frees the replay's file buffers and lets go of the host metadata that it retained.
+  /// Frees the replay's file buffers, lets go of the host metadata that it retained, and gives
+  /// the sensor interface back its own link.
   void ReplayRelease();
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,

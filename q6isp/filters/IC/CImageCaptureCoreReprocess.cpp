@@ -43,6 +43,10 @@ constexpr uint32_t kReplaySelectionBase = 4;
 /// Destinations: the front-end processing inputs from 540, the sensor interfaces' from 535.
 constexpr uint32_t kFepDestination = 540;
 constexpr uint32_t kSifDestination = 535;
+/// A sensor interface's input word holds 0 from reset: it takes its own link. Input selection
+/// writes 0 for any selection the interface does not accept, this one included.
+constexpr uint32_t kSifOwnLink = 0;
+constexpr uint32_t kSifCount = 5;
 constexpr uint32_t kReplayThroughSifArgument = 16;
 constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
 constexpr uint16_t kCompressionModeVersion = 2330;
@@ -333,11 +337,22 @@ int CImageCaptureCore::ReplayStop() {
     (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
   }
   ReplayRelease();
+  // A replay from host memory has just given the host its buffers back: nothing is left to
+  // replay from, so it is over, and the next start begins none. A file replay stays the source.
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    replay_.frameCount = 0;
+  }
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
   return 0;
 }
 
 void CImageCaptureCore::ReplayRelease() {
+  // The frame trigger switched the sensor interface to the replay input; nothing else switches it
+  // back, and the live sensor's frames would never reach it again.
+  if (CConfigDrv::instance != nullptr && sifIndex_ < kSifCount) {
+    CConfigDrv::instance->InSel(
+        kSifOwnLink, static_cast<q6isp::wire::eDataDestination>(kSifDestination + sifIndex_));
+  }
   _vrnFree(replayMetaAllocation_);
   _vrnFree(replayRawAllocation_);
   replayMetaAllocation_ = replayRawAllocation_ = nullptr;

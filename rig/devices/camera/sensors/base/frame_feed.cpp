@@ -63,6 +63,13 @@ struct RawLayout {
 
 constexpr uint64_t Word(unsigned sif, uint32_t word) { return kOutputChannel[sif] + 4 * word; }
 
+/// The input word of sensor interface n is that of destination 535 + n; 0 selects its own link.
+constexpr unsigned kFirstSifDestination = 535;
+static_assert(config::kInputWords[0].destination == kFirstSifDestination &&
+              config::kInputWords[kInterfaces - 1].destination ==
+                  kFirstSifDestination + kInterfaces - 1);
+constexpr uint32_t kOwnLink = 0;
+
 }  // namespace
 
 FrameFeed::FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned sif, LinkUp link_up)
@@ -98,8 +105,13 @@ void FrameFeed::RaiseWithFrames(uint32_t bits, uint64_t frames) {
   status_frames_ = frames;
 }
 
+bool FrameFeed::Carries() const {
+  if (link_up_ && !link_up_()) return false;
+  return configuration_.Peek32(config::kInputWords[sif_].offset) == kOwnLink;
+}
+
 void FrameFeed::FrameStarted(const FrameRecord& frame) {
-  carrying_ = !link_up_ || link_up_();
+  carrying_ = Carries();
   if (!carrying_) {
     ++dropped_;
     return;

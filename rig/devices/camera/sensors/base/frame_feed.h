@@ -2,7 +2,10 @@
 // latches the time code (0xFC + 8n) and raises bit 0x4 of interrupt source 2 + n, at the frame's
 // end bit 0x8; the frame is then written through SIF n's output DMA channel, unpacked (a 16-bit
 // word a sample, the chip's 10-bit samples unchanged), and data source 72 + n reports done. Frames
-// flow only while the chip's link is up: its MIPI port started, or its LPDP lanes up and trained.
+// flow only while the chip's link is up: its MIPI port started, or its LPDP lanes up and trained;
+// and only while the interface takes its own link: its input word in the configuration block
+// (0x8BC + 4n, destination 535 + n) holds 0, as from reset. Any other selection (an input DMA's,
+// 4-7, for a replay) takes another input, and the chip's frames do not reach the interface.
 // Only the unpacked raw formats RAW10 to RAW16 are modelled (unpacked, they differ only in the
 // depth they name); any other format that the channel is enabled with fails the run, and so does a
 // channel whose size is not the frame's (the front end does not crop here). Once arming is
@@ -59,7 +62,8 @@ class FrameFeed final : public FrameSink {
   ~FrameFeed();
 
   unsigned sif() const { return sif_; }
-  /// Frames that reached memory, and those that started while the link was down.
+  /// Frames that reached memory, and those that started while the link was down or the
+  /// interface took another input.
   uint64_t delivered() const { return delivered_; }
   uint64_t dropped() const { return dropped_; }
   /// From now on the interface writes a frame only when armed for it; the arming's plain face.
@@ -112,6 +116,8 @@ class FrameFeed final : public FrameSink {
     std::vector<uint16_t> samples;
   };
 
+  /// Whether the frame that starts reaches the interface: its link is up and selected.
+  bool Carries() const;
   /// Hands the frame that ends, as its go streamed it, to the written listener.
   void Pass(std::span<const uint16_t> samples);
   /// The bank whose output DMA channel takes the frame in progress.

@@ -1,6 +1,6 @@
 // The frame feed against the ISP's words: time code and frame start, frame end, the frame in
 // memory through the SIF's output DMA channel (as far as its window and the frame both reach), and
-// its done bits; nothing while the link is down.
+// its done bits; nothing while the link is down or the interface takes another input.
 // With arming required: a frame is written only after a go armed it, a late go shows at once, the
 // dones come in the chosen order, and error bits can be injected. The truths of the frames and the
 // renderings that the feed keeps.
@@ -104,6 +104,24 @@ TEST_F(FrameFeedTest, NothingFlowsWhileTheLinkIsDown) {
   EXPECT_EQ(feed.delivered(), 0u);
   EXPECT_EQ(feed.dropped(), 3u);
   link_up = true;
+  board.RunFor(30ms);
+  EXPECT_EQ(feed.delivered(), 1u);
+}
+
+// SIF 1's input word (destination 536) selecting input DMA 1 (5), as a replay leaves it: the chip
+// streams on, but its frames do not reach the interface until the word selects the link again.
+TEST_F(FrameFeedTest, NothingReachesTheInterfaceWhileItsInputSelectsAnotherSource) {
+  constexpr uint32_t kSif1Input = 0x8C0;
+  ArmChannel();
+  banks.configuration().Poke32(kSif1Input, 5);
+  Stream();
+  board.RunFor(40ms);
+  EXPECT_EQ(bank0().Peek32(kFrameStatus) & 0xC, 0u);
+  EXPECT_EQ(bank0().Peek32(kDmaStatus) & 0xC, 0u);
+  EXPECT_EQ(feed.delivered(), 0u);
+  EXPECT_EQ(feed.dropped(), 3u);
+  EXPECT_TRUE(feed.truths().empty());
+  banks.configuration().Poke32(kSif1Input, 0);
   board.RunFor(30ms);
   EXPECT_EQ(feed.delivered(), 1u);
 }
