@@ -25,7 +25,8 @@ using rig::CameraClient;
 constexpr size_t kFileBytes = 16 * 1024;
 constexpr char kName[] = "replay/one";
 /// The replay's metadata conversion logs this once a replayed frame.
-constexpr std::string_view kFrameReplayed = "Metadata version not matching, input(0), current(2563).";
+constexpr std::string_view kFrameReplayed =
+    "Metadata version not matching, input(0), current(2563).";
 
 class HostileCameraReplayFile : public rig::HostileCameraFixture {
  protected:
@@ -42,9 +43,10 @@ class HostileCameraReplayFile : public rig::HostileCameraFixture {
     std::memcpy(replay.fileName, kName, sizeof kName);
     std::memcpy(replay.secondText, kName, sizeof kName);
     replay.fileArgument = frames;
-    EXPECT_EQ(
-        stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay).status,
-        Status::kDone);
+    EXPECT_EQ(stream.client()
+                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
+                  .status,
+              Status::kDone);
   }
 
   size_t FramesReplayed() {
