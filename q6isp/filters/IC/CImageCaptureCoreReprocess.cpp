@@ -325,6 +325,11 @@ int CImageCaptureCore::ReplayStop() {
     CConfigDrv::instance->DataDestinationConfig(source, q6isp::wire::kDestinationNone, 0);
     (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
   }
+  // A replay from host memory gives the host's buffers back here, frames left or not: it has
+  // nothing to replay from any more, so a later start begins no replay. One from files stays the
+  // channel's replay source.
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers))
+    replay_.frameCount = 0;
   ReplayRelease();
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
   return 0;
