@@ -223,6 +223,9 @@ int CDSControllerBase::ChannelReset(unsigned long channel, int configuration) {
     result = FDDisable(info);
   }
   info->config.sensorConfig = info->config.currentConfig;
+  // Reprocessed frames carry their recorded raw window again until a zoom command in raw
+  // reprocessing takes it away.
+  info->zoom.zoomFlagB = true;
   info->config.sifrMode = 0;
   BufferInputConfigure(info);
   KTraceMarker(KTRACE_EVENT_DSC_CONFIG_SELECT_DONE);

@@ -648,8 +648,8 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
   uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
   uint8_t replayDeferred_ = 0;
-  /// A non-wrapping replay ran all its frames in this stream: no longer active, it is still the
-  /// stream's replay source, which the capture stop stops.
+  /// A non-wrapping replay from host memory ran all its frames in this stream: no longer active,
+  /// it is still the stream's replay source, which the capture stop stops.
   uint8_t replayStopOwed_ = 0;
   uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
   uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.

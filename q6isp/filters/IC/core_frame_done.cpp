@@ -200,13 +200,16 @@ void CImageCaptureCore::ReplayFrameDone() {
       ReplayAcknowledge();
       replay_.ackOnFrame = 0;
     }
-    // A replay that has run all its frames is over: frames after it are live ones, and a later
-    // start begins none. The capture stop still stops it: with the devices on the dummy bus no
-    // sensor frame ends that stop. The replay machine then takes a queued request, which sets its
-    // own frame count.
+    // A replay from files stays the channel's replay source: each later start reads its files
+    // again. One from host memory has just given back what it replays from, so it is over: frames
+    // after it are live ones, and a later start begins none. The capture stop still stops either:
+    // with the devices on the dummy bus no sensor frame ends that stop. The replay machine then
+    // takes a queued request, which sets its own frame count.
     if (!looping) {
-      replay_.frameCount = 0;
-      replayStopOwed_ = 1;
+      if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+        replay_.frameCount = 0;
+        replayStopOwed_ = 1;
+      }
       if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
     }
   }

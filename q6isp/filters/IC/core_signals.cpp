@@ -110,7 +110,9 @@ void CImageCaptureCore::StopComplete() {
   (void)ProcessStopped();
   stopState_ = eStopState::kStopped;
   sensorArmed_ = 0;
-  if (ReplayActive()) (void)ReplayStop();
+  // The replay stop still owed: a loop-back replay's, which the capture stop leaves to this frame
+  // end. Any other replay the capture stop has already stopped.
+  if (ReplayActive() && replay_.mode != 0) (void)ReplayStop();
 }
 
 void CImageCaptureCore::CaptureDmaDoneHandle() {

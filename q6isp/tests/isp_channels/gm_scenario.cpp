@@ -108,6 +108,19 @@ TEST_F(GeometryScenario, ZoomSplitsBetweenTheScalersAndTheStatisticsFollow) {
   EXPECT_EQ(e.cells, 32u | 32u << 16);
 }
 
+// The zoom updates of a channel carry the switch that lets a reprocessed frame keep the raw window
+// recorded in its metadata: off until the channel is reset, and on from its reset.
+TEST_F(GeometryScenario, AChannelResetSwitchesOnTheReprocessedRawWindow) {
+  SetUpZoom();
+  ASSERT_NE(Step("gmzoom", 0, 2048), ~uint64_t{0});
+  EXPECT_EQ(Step("gmzrec", 0, 10), 0u);
+  const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
+  ASSERT_EQ(Command(CISP_CMD_CH_RESET, ch0).status, Status::kDone);
+  ASSERT_EQ(Step("gmgeo", 0), 1u);
+  ASSERT_NE(Step("gmzoom", 0, 2048), ~uint64_t{0});
+  EXPECT_EQ(Step("gmzrec", 0, 10), 1u);
+}
+
 // The same split at zooms up to the limit, and the crop the channel keeps.
 TEST_F(GeometryScenario, EveryZoomFollowsTheClosedForm) {
   SetUpZoom();

@@ -196,7 +196,8 @@ uint64_t StatRecord(uint64_t channel, uint64_t field, uint64_t) {
 /// "gmzrec" (channel, field): the last zoom update the channel's capture stand-in took: 0 the
 /// sensor crop, 1 the front-end crop, 2 the FSCL crop, 3 the FSCL output (width, height as u32),
 /// 4 and 5 the back-end crops of outputs 0 and 1, 6 output window 0, 7 the achieved pair, 8 the
-/// sequence, 9 the flags of bytes 0-8 (a byte each); all bits set when it took none.
+/// sequence, 9 the flags of bytes 0-8 (a byte each), 10 the raw-window switch; all bits set when it
+/// took none.
 uint64_t ZoomRecord(uint64_t channel, uint64_t field, uint64_t) {
   using namespace graph_test::doubles;
   const CallLog& log = Doubles().log;
@@ -235,6 +236,8 @@ uint64_t ZoomRecord(uint64_t channel, uint64_t field, uint64_t) {
       for (int i = 0; i < 8; ++i) flags |= uint64_t{bytes8[i]} << (8 * i);
       return flags;
     }
+    case 10:
+      return z.zoomFlagB;
     default:
       return 0;
   }

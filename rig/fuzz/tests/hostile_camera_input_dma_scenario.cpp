@@ -4,6 +4,8 @@
 // buffers back once, and the main job then streams the model's frames again. Asked for on the
 // stopped channel, the replay begins with its start instead, and its stop must end at once.
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,17 +23,20 @@ using rig::BufferLender;
 using rig::CameraClient;
 
 constexpr uint32_t kPlane = 16 * 1024;
+/// The replay's metadata conversion logs this once a replayed frame.
+constexpr std::string_view kFrameReplayed =
+    "Metadata version not matching, input(0), current(2563).";
 
 class HostileCameraInputDma : public rig::HostileCameraFixture {
  protected:
-  /// A replay of one frame from two cleared planes of host memory: a host-metadata record of no
-  /// version and no sections, and the raw frame.
-  void SendReplayFromHostMemory() {
+  /// A replay of `frames` frames from two cleared planes of host memory: a host-metadata record of
+  /// no version and no sections, and the raw frame.
+  void SendReplayFromHostMemory(uint32_t frames = 1) {
     const uint32_t block = camera.memory().Allocate(2 * kPlane);
     for (uint32_t plane = 0; plane < 2; ++plane)
       camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
     sCIspCmdChReplay request{};
-    request.fileArgument = 1;
+    request.fileArgument = frames;
     request.inputOption = 2u;
     request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
     request.metaData = {
@@ -68,6 +73,26 @@ TEST_F(HostileCameraInputDma, TheStopAfterAReplayThatRanItsFramesFromTheStartEnd
   const rig::Time sent = board.now();
   EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
   EXPECT_LT(board.now() - sent, 100ms);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A replay of two frames from host memory runs its first frame only (a replay that does not wrap
+// goes on to no next frame) until the channel stops. The stop gives the host's buffers back, so the
+// next start streams from the sensor instead of replaying from them.
+TEST_F(HostileCameraInputDma, TheStartAfterTheStopOfAReplayWithFramesLeftReplaysNothing) {
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  SendReplayFromHostMemory(2);
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
+  const size_t replayed = log().find(kFrameReplayed);
+  ASSERT_NE(replayed, std::string::npos);
+  const rig::Time sent = board.now();
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_LT(board.now() - sent, 100ms);
+  EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
+  EXPECT_EQ(log().find(kFrameReplayed, replayed + 1), std::string::npos);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
