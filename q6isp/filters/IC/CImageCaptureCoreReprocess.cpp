@@ -336,11 +336,6 @@ int CImageCaptureCore::ReplayStop() {
     CConfigDrv::instance->DataDestinationConfig(source, q6isp::wire::kDestinationNone, 0);
     (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
   }
-  // A replay from host memory gives the host's buffers back here, frames left or not: it has
-  // nothing to replay from any more, so a later start begins no replay. One from files stays the
-  // channel's replay source.
-  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers))
-    replay_.frameCount = 0;
   ReplayRelease();
   // A replay from host memory has just given the host its buffers back: nothing is left to
   // replay from, so it is over, and the next start begins none. A file replay stays the source.
