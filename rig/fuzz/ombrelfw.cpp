@@ -20,16 +20,6 @@ using Bend = CommandSender::Bend;
 
 constexpr uint32_t kRecordSize = 4096;
 
-/// The image takes any address in its host window as host memory and hands it to the engine, as
-/// the host's memory fills that window. The board's host memory covers the window's start only:
-/// the rest is backed here, so that a bent address reads the host's other memory (zeroes).
-void BackTheRestOfTheHostWindow(Board& board) {
-  constexpr uint64_t kFrom = MarloBoard::kHostMemoryBase + MarloBoard::kHostMemorySize;
-  constexpr uint64_t kTo = vrn::wire::kNeuralEngineBoard.host_window_base +
-                           vrn::wire::kNeuralEngineBoard.host_window_size;
-  board.bus().AddRam("the host's other memory in the window", kFrom, kTo - kFrom);
-}
-
 template <typename T>
 std::vector<std::byte> Record(const T& record, size_t size = sizeof(T)) {
   const auto bytes = std::as_bytes(std::span(&record, 1)).first(size);
@@ -38,9 +28,7 @@ std::vector<std::byte> Record(const T& record, size_t size = sizeof(T)) {
 
 class EngineTarget final : public HostileTarget {
  public:
-  explicit EngineTarget(Board& board) : board_(board), ombrel_(board, "ombrelfw") {
-    BackTheRestOfTheHostWindow(board_);
-  }
+  explicit EngineTarget(Board& board) : board_(board), ombrel_(board, "ombrelfw") {}
 
   void Boot() override {
     ombrel_.Boot();

@@ -84,21 +84,27 @@ std::array<uint32_t, 16> Pf0Element(const CellSums& sums) {
 
 /// Over the 2 x 2 cells of `area` within the frame.
 CellSums SumCells(const StatisticsPipes::Frame& frame, Rect area, uint32_t first) {
+  // Cells start on even coordinates, so each colour lies at the same place of every cell: where
+  // the phase of the cell's first sample is.
+  const auto place = [&](unsigned phase) {
+    for (uint32_t dy = 0; dy < 2; ++dy) {
+      for (uint32_t dx = 0; dx < 2; ++dx) {
+        if (PhaseAt(dx, dy, first) == phase) return size_t{dy} * frame.width + dx;
+      }
+    }
+    return size_t{0};
+  };
+  const size_t red = place(0), green_r = place(1), green_b = place(2), blue = place(3);
   CellSums sums;
   const uint32_t x1 = std::min(area.x1, frame.width) & ~1u;
   const uint32_t y1 = std::min(area.y1, frame.height) & ~1u;
   for (uint32_t y = area.y0 & ~1u; y < y1; y += 2) {
-    const uint16_t* row0 = &frame.samples[size_t{y} * frame.width];
-    const uint16_t* row1 = row0 + frame.width;
+    const uint16_t* row = &frame.samples[size_t{y} * frame.width];
     for (uint32_t x = area.x0 & ~1u; x < x1; x += 2) {
-      uint32_t value[4] = {};
-      value[PhaseAt(x, y, first)] = row0[x];
-      value[PhaseAt(x + 1, y, first)] = row0[x + 1];
-      value[PhaseAt(x, y + 1, first)] = row1[x];
-      value[PhaseAt(x + 1, y + 1, first)] = row1[x + 1];
-      sums.r += value[0];
-      sums.g += (value[1] + value[2]) / 2;
-      sums.b += value[3];
+      const uint16_t* cell = row + x;
+      sums.r += cell[red];
+      sums.g += (uint32_t{cell[green_r]} + cell[green_b]) / 2;
+      sums.b += cell[blue];
       ++sums.cells;
     }
   }

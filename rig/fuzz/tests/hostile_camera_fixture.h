@@ -2,6 +2,7 @@
 // streaming, and what their checks ask of it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -62,6 +63,17 @@ class HostileCameraFixture : public Scenario {
         stream.client().Call(q6isp::wire::CISP_CMD_CONFIG_GET, q6isp::wire::ConfigGetCommand{});
     EXPECT_EQ(config.status, q6isp::wire::Status::kDone);
     EXPECT_EQ(config.record.channel_count.get(), 6u);
+  }
+
+  /// Channel 0 still streams: at 60 frames a second, at least 11 in a fifth of a second once
+  /// 100 ms have passed; then the main job passes (run it under ASSERT_NO_FATAL_FAILURE).
+  void ExpectStreamingAndMainJob() {
+    using namespace std::chrono_literals;
+    board.RunFor(100ms);
+    const size_t before = stream.frames().frames(kWide).size();
+    board.RunFor(200ms);
+    EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
   }
 
   CameraBoard camera{board};

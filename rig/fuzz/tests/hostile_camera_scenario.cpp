@@ -145,12 +145,7 @@ TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
   const auto answer = stream.client().Call(CISP_CMD_START, StartStopCommand{});
   EXPECT_NE(answer.length, 0u);
   ExpectAnswering();
-  // At 60 frames a second, a fifth of a second brings 12 frames.
-  board.RunFor(100ms);
-  const size_t before = stream.frames().frames(kWide).size();
-  board.RunFor(200ms);
-  EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
-  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  ASSERT_NO_FATAL_FAILURE(ExpectStreamingAndMainJob());
 }
 
 // The wide camera's sensor powered off under its stream: its frames end, and a stop then comes

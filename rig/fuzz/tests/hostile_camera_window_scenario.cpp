@@ -64,11 +64,7 @@ TEST_F(HostileCameraWindow, MemoryThatNobodyWroteIsTakenAsTheSystemStartItReadsA
   EXPECT_EQ(reply.header.id.get(), CISP_CMD_START);
   EXPECT_EQ(reply.header.status.get(), Status::kDone);
   ExpectAnswering();
-  board.RunFor(100ms);
-  const size_t before = stream.frames().frames(kWide).size();
-  board.RunFor(200ms);
-  EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
-  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  ASSERT_NO_FATAL_FAILURE(ExpectStreamingAndMainJob());
 }
 
 TEST_F(HostileCameraWindow, ASlotPastTheWindowIsRefusedAndComesBackEmpty) {

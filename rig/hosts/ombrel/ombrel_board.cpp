@@ -7,9 +7,28 @@ namespace rig::ombrel {
 
 using kernel::wire::ExternalInterrupt;
 
+namespace {
+
+/// The image takes every address of its window as host memory: one shared region, from the
+/// window's start for its whole size. The window is one RAM region, so that a record that runs
+/// past the memory the host hands out reads alike on both cores (natively a range must lie in one
+/// region of the bus; the emulated core's tables map the window whole).
+std::unique_ptr<HostMemory> BackTheHostWindow(Board& board) {
+  constexpr vrn::wire::BoardMap map = vrn::wire::kNeuralEngineBoard;
+  static_assert(map.host_window_base == MarloBoard::kHostMemoryBase &&
+                map.host_window_size >= MarloBoard::kHostMemorySize);
+  board.bus().AddRam("host memory", map.host_window_base, map.host_window_size);
+  return std::make_unique<HostMemory>(board, MarloBoard::kHostMemoryBase,
+                                      MarloBoard::kHostMemorySize);
+}
+
+}  // namespace
+
 OmbrelBoard::OmbrelBoard(Board& board, std::string image, uint32_t identity,
                          HostMemory* shared_memory)
-    : image_(board, vrn::wire::kNeuralEngineBoard, std::move(image), {}, shared_memory),
+    : own_memory_(shared_memory != nullptr ? nullptr : BackTheHostWindow(board)),
+      image_(board, vrn::wire::kNeuralEngineBoard, std::move(image), {},
+             shared_memory != nullptr ? shared_memory : own_memory_.get()),
       engine_(board, image_.host_interface(), kPmuBase, identity),
       back_channel_(image_.host(), [this] { return engine_.TimeCode(); }) {
   image_.wrapper().Connect(ExternalInterrupt(4), engine_.task_manager().event_interrupt());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "rig/devices/ombrel/engine.h"
@@ -22,7 +23,9 @@ class OmbrelBoard {
 
   /// `identity` is the engine's identity word (`Engine::kSwitchingDomains` and the others). The
   /// image shares `shared_memory`, another image's host memory, when it is given: that must then
-  /// hand out addresses within the engine's window (MarloBoard).
+  /// hand out addresses within the engine's window (MarloBoard). Otherwise the board's host memory
+  /// fills the engine's whole window as one region, of which the host hands out the first
+  /// MarloBoard::kHostMemorySize bytes.
   OmbrelBoard(Board& board, std::string image, uint32_t identity = Engine::kSwitchingDomains,
               HostMemory* shared_memory = nullptr);
 
@@ -40,6 +43,7 @@ class OmbrelBoard {
   BackChannelHost& back_channel() { return back_channel_; }
 
  private:
+  std::unique_ptr<HostMemory> own_memory_;
   MarloBoard image_;
   Engine engine_;
   BackChannelHost back_channel_;

@@ -82,9 +82,11 @@ void GreyCard::RenderLine(const sensors::FrameExposure& exposure, uint32_t width
   const auto d = static_cast<uint64_t>(denominator);
   const uint64_t top = k.max_sample, pedestal = k.pedestal, mask = k.dither_mask;
   const uint64_t column = k.dither_column;
+  // Checked above: the line holds `width` samples.
+  uint16_t* const out = line.data();
   auto put = [&](Phase& ph, uint32_t x) {
     const uint64_t value = pedestal + ph.quotient + ((column * x + row_dither) & mask);
-    line[x] = static_cast<uint16_t>(value < top ? value : top);
+    out[x] = static_cast<uint16_t>(value < top ? value : top);
     ph.quotient += ph.step_quotient;
     ph.remainder += ph.step_remainder;
     const bool carry = ph.remainder >= d;
@@ -98,6 +100,50 @@ void GreyCard::RenderLine(const sensors::FrameExposure& exposure, uint32_t width
     put(odd, x + 1);
   }
   if (x < width) put(even, x);
+}
+
+sensors::FrameExposure GreyCard::Key(const sensors::FrameExposure& exposure) const {
+  sensors::FrameExposure key = exposure;
+  // (a + n) & mask depends on n & mask alone when the mask is a run of low bits.
+  const uint64_t mask = constants_.dither_mask;
+  if ((mask & (mask + 1)) == 0) key.frame &= mask;
+  return key;
+}
+
+const GreyCard::KeptFrame& GreyCard::Kept(const sensors::FrameExposure& key, uint32_t width,
+                                          uint32_t height) const {
+  for (const KeptFrame& kept : kept_) {
+    if (kept.width == width && kept.height == height && kept.exposure.frame == key.frame &&
+        kept.exposure.integration_clocks == key.integration_clocks &&
+        kept.exposure.analogue_code == key.analogue_code &&
+        kept.exposure.digital_gain == key.digital_gain) {
+      return kept;
+    }
+  }
+  KeptFrame& kept = kept_[next_kept_];
+  next_kept_ = (next_kept_ + 1) % kKeptFrames;
+  kept.exposure = key;
+  kept.width = width;
+  kept.height = height;
+  kept.samples.resize(size_t{width} * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    RenderLine(key, width, height, row,
+               std::span(kept.samples).subspan(size_t{row} * width, width));
+  }
+  return kept;
+}
+
+void GreyCard::RenderFrame(const sensors::FrameExposure& exposure, uint32_t width, uint32_t height,
+                           std::span<uint16_t> samples, size_t stride) const {
+  if (height == 0 || stride < width || samples.size() < (height - 1) * stride + width) {
+    Fail("a grey-card frame of %u x %u, stride %zu, into %zu samples", width, height, stride,
+         samples.size());
+  }
+  const KeptFrame& kept = Kept(Key(exposure), width, height);
+  for (uint32_t row = 0; row < height; ++row) {
+    std::copy_n(kept.samples.begin() + ptrdiff_t{row} * width, width,
+                samples.begin() + static_cast<ptrdiff_t>(row * stride));
+  }
 }
 
 }  // namespace rig::camera

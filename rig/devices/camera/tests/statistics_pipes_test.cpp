@@ -80,5 +80,45 @@ TEST_F(StatisticsPipesTest, AnEnabledWindowRaisesItsEventAndAPointWindowNone) {
   EXPECT_EQ(Status(0x06C), 1u << 13);
 }
 
+// A window's R, G and B sums over a frame whose every sample differs, for each first pixel: each
+// 2 x 2 cell adds its R and B samples and the mean of its two greens, cut to an integer.
+TEST_F(StatisticsPipesTest, AWindowSumsEachColourOfItsCellsForEveryFirstPixel) {
+  constexpr uint32_t kSize = 8;
+  StatisticsPipes::Frame frame{.width = kSize, .height = kSize, .samples = {}};
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x)
+      frame.samples.push_back(static_cast<uint16_t>(1 + x + 10 * y));
+  }
+  Set(0, kAwbaeControl + 2, 1u << 31);
+  Set(0, kAwbaeEnd + 2, kSize | kSize << 16);
+  for (uint32_t first = 0; first < 4; ++first) {
+    SCOPED_TRACE(::testing::Message() << "first pixel " << first);
+    // The phase of (x, y): 0 R, 1 Gr, 2 Gb, 3 B on the cell's rows, R at the first pixel's place.
+    uint32_t r = 0, g = 0, b = 0;
+    for (uint32_t y = 0; y < kSize; y += 2) {
+      for (uint32_t x = 0; x < kSize; x += 2) {
+        uint32_t at[4];
+        for (uint32_t n = 0; n < 4; ++n) {
+          const uint32_t phase = first ^ n;
+          at[phase] = frame.samples[(y + n / 2) * kSize + x + n % 2];
+        }
+        r += at[0];
+        g += (at[1] + at[2]) / 2;
+        b += at[3];
+      }
+    }
+    Set(0, kFirstPixel, first);
+    pipes.Run(0, 0, frame, 1ms);
+    board.RunFor(2ms);
+    const auto result = [&](unsigned group) {
+      return banks.bank(0).Peek32(kPipes[0].block + W(kAwbaeResults[group] + 4 * 2));
+    };
+    EXPECT_EQ(result(0), r);
+    EXPECT_EQ(result(1), g);
+    EXPECT_EQ(result(2), b);
+    EXPECT_EQ(result(3), 16u);
+  }
+}
+
 }  // namespace
 }  // namespace rig::camera

@@ -72,6 +72,57 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"dark: the pedestal and dither alone", {3, 0, 0, 0x100}, 9, 7},
         Case{"odd sizes", {1, 123'457, 17, 0x0F3}, 33, 5}));
 
+// A stream as the sensor renders it, whole frames into lines longer than the frame: the card keeps
+// the frames it rendered, and every frame is still the formula's for its own number, exposure and
+// size, also where one input alone changed since a kept frame or an old one comes back.
+TEST(GreyCard, EveryFrameOfAStreamIsTheFormulasThoughFramesAreKept) {
+  const GreyCard card(board174::kGreyCard);
+  constexpr size_t kStride = 40;
+  struct Step {
+    const char* what;
+    FrameExposure exposure;
+    uint32_t width, height;
+  };
+  // Four steady frames keep one of each dither phase; then one input changes, in a frame whose
+  // phase a kept frame has.
+  const Step changes[] = {
+      {"integration", {0, 123'458, 17, 0x0F3}, 33, 5},
+      {"analogue code", {0, 123'457, 18, 0x0F3}, 33, 5},
+      {"digital gain", {0, 123'457, 17, 0x0F4}, 33, 5},
+      {"width", {0, 123'457, 17, 0x0F3}, 32, 5},
+      {"height", {0, 123'457, 17, 0x0F3}, 33, 6},
+      {"frame number", {0, 123'457, 17, 0x0F3}, 33, 5},
+  };
+  std::vector<Step> steps;
+  uint64_t n = 0;
+  for (const Step& change : changes) {
+    for (int phase = 0; phase < 4; ++phase, ++n) {
+      steps.push_back({"steady", {n, 123'457, 17, 0x0F3}, 33, 5});
+    }
+    Step changed = change;
+    changed.exposure.frame = n++;
+    // The last: the same exposure, a number past 32 bits.
+    if (&change == &changes[std::size(changes) - 1]) changed.exposure.frame += uint64_t{1} << 40;
+    steps.push_back(changed);
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.what << ", frame " << step.exposure.frame);
+    std::vector<uint16_t> samples((step.height - 1) * kStride + step.width, 0xBEEF);
+    card.RenderFrame(step.exposure, step.width, step.height, samples, kStride);
+    for (uint32_t y = 0; y < step.height; ++y) {
+      for (uint32_t x = 0; x < kStride && size_t{y} * kStride + x < samples.size(); ++x) {
+        const uint16_t sample = samples[size_t{y} * kStride + x];
+        if (x >= step.width) {
+          ASSERT_EQ(sample, 0xBEEF) << "past the line at " << x << ", " << y;
+        } else {
+          ASSERT_EQ(sample, Expected(step.exposure, step.width, step.height, x, y))
+              << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(GreyCard, TenMillisecondsAtUnityPutGreenLightAt183To244AboveThePedestal) {
   const GreyCard card(board174::kGreyCard);
   const FrameExposure e{0, kTenMilliseconds, 0, 0x100};

@@ -5,6 +5,7 @@
 // first output sample, as a driver reports the pattern.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -23,6 +24,14 @@ class PixelScene {
   /// Line `row` of a frame of `width` x `height` samples into `line` (`width` samples).
   virtual void RenderLine(const FrameExposure& exposure, uint32_t width, uint32_t height,
                           uint32_t row, std::span<uint16_t> line) const = 0;
+  /// The whole frame: `height` lines of `width` samples, each `stride` samples after the one
+  /// before, in `samples`, which holds them.
+  virtual void RenderFrame(const FrameExposure& exposure, uint32_t width, uint32_t height,
+                           std::span<uint16_t> samples, size_t stride) const {
+    for (uint32_t row = 0; row < height; ++row) {
+      RenderLine(exposure, width, height, row, samples.subspan(row * stride, width));
+    }
+  }
 
  protected:
   ~PixelScene() = default;

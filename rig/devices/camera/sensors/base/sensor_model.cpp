@@ -395,11 +395,7 @@ void SensorModel::Render(const FrameRecord& frame, std::span<uint16_t> samples,
          samples.size());
   }
   if (pixel_scene_ != nullptr && frame.pattern == 0) {
-    const FrameExposure exposure = ExposureOf(frame);
-    for (uint32_t row = 0; row < g.height; ++row) {
-      pixel_scene_->RenderLine(exposure, g.width, g.height, row,
-                               samples.subspan(row * stride, g.width));
-    }
+    pixel_scene_->RenderFrame(ExposureOf(frame), g.width, g.height, samples, stride);
     return;
   }
   // A line depends only on the parity of its array row: make both once, then copy.
