@@ -17,6 +17,10 @@ namespace {
 using namespace q6isp::wire;
 using rig::CameraClient;
 
+/// The first scaler's output as the host's record of the command gives it: the wide camera's frame
+/// in configuration 8, in one plane (format 1) with the raw line's stride.
+constexpr uint32_t kWidth = 2112, kHeight = 1512, kStride = 2 * kWidth, kOnePlaneFormat = 1;
+
 class HostileCameraGeneralProcess : public rig::HostileCameraFixture {
  protected:
   /// Opens a session of `type` on channel 0; the reply names it.
@@ -32,12 +36,12 @@ class HostileCameraGeneralProcess : public rig::HostileCameraFixture {
   /// switches it on.
   Status FirstScalerOn() {
     sCIspCmdChOutputConfigSet config{};
-    config.width = 2112;
-    config.height = 1512;
-    config.format = 1;
-    config.strides[0] = 4224;
-    config.bufferHeight = 1512;
-    config.bufferWidth = 2112;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.format = kOnePlaneFormat;
+    config.strides[0] = kStride;
+    config.bufferHeight = kHeight;
+    config.bufferWidth = kWidth;
     const Status configured =
         stream.client()
             .Channel(CISP_CMD_CH_OUTPUT_CONFIG_SET, CameraClient::ChannelWord(kWide), config)
