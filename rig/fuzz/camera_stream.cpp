@@ -12,6 +12,7 @@
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/general_process_commands.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/devices/camera/calibration/board174_modules.h"
@@ -59,6 +60,8 @@ constexpr uint32_t kKeptOnceTags[] = {0x50444500};
 constexpr Duration kCommandsSettle = 600s;
 /// What the commands get to be answered while frames come.
 constexpr Duration kFramesSettle = 5s;
+/// The frame history numbers the general-process sessions from 0 and keeps ten at most.
+constexpr uint16_t kGeneralProcessSessions = 10;
 
 /// The number on the line of `text` that starts with `label`; none without one.
 std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view label) {
@@ -317,6 +320,7 @@ void CameraStream::StopAll() {
   // holds.
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
+  EndGeneralProcessing();
   for (const uint16_t id :
        {CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
     for (uint32_t channel = 0; channel < kChannels; ++channel)
@@ -347,6 +351,20 @@ void CameraStream::StopAll() {
   }
   frames_->Forget();
   frames_->LendAgain(true);
+}
+
+void CameraStream::EndGeneralProcessing() {
+  // A session's start on a stopped channel starts algorithm control, the flows and the sink with
+  // the outputs of that moment, and a channel start under general processing leaves them so: the
+  // outputs that the host switches off would go on asking each frame for a buffer. The host does
+  // not know which sessions the traffic opened, so it stops every number the frame history gives;
+  // a number that is not open is answered done.
+  for (uint16_t session = 0; session < kGeneralProcessSessions; ++session) {
+    sCIspCmdChGeneralProcessStop stop{};
+    stop.sessionId = session;
+    (void)client_.Channel(CISP_CMD_CH_GENERAL_PROCESS_STOP, CameraClient::ChannelWord(kWideChannel),
+                          stop);
+  }
 }
 
 void CameraStream::ForgetRefused() {

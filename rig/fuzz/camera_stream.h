@@ -109,6 +109,8 @@ class CameraStream {
   void CheckConfiguration();
   /// Stops every channel and waits until each lent buffer is back.
   void StopAll();
+  /// Stops the general-process sessions that the traffic may have left open.
+  void EndGeneralProcessing();
   /// Takes off the frame host's books the buffers that the image's log says it refused.
   void ForgetRefused();
   Holdings Measure();
