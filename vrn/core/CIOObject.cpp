@@ -107,6 +107,13 @@ int CIOObject::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
   return port_->Send(*command, timeout) ? 0 : -1;
 }
 
+int CIOObject::CmdWaiting(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
+  if (wait.progress() == nullptr) return Cmd(command, wait.timeout());
+  if (!port_) return -1;
+  NoteSender();
+  return port_->Send(*command, *wait.progress()) ? 0 : -1;
+}
+
 int CIOObject::Cmd(sCIOObjectCmd* command, ReplyOn reply) {
   if (!port_) return -1;
   port_->SendAndWaitOn(*command, reply.semaphore);

@@ -41,6 +41,10 @@ class CIOObject : public CObject {
   /// object's own task.
   virtual int Cmd(sCIOObjectCmd* command, os::Timeout timeout);
   virtual int Cmd(sCIOObjectCmd* command, ReplyOn reply);
+  /// Cmd with a time-out, or for an answer that the task gives only as its work moves on: then it
+  /// waits while the wait's count moves, and answers -1 after a span in which it did not (the
+  /// command still runs later).
+  int CmdWaiting(sCIOObjectCmd* command, const vrn::CmdWait& wait);
 
   /// Sends `record` as the arguments of a command of `kind`, waits, and copies the answer back.
   template <vrn::Payload<vrn::kCommandArgumentsSize> T>
