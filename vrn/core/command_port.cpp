@@ -66,6 +66,7 @@ bool CommandPort::Send(sCIOObjectCmd& command, os::Timeout timeout) {
 }
 
 bool CommandPort::Send(sCIOObjectCmd& command, const ProgressWait& wait) {
+  VRN_ASSERT(wait.quiet > 0);
   command.synchronous = true;
   const ReplyLease reply(*this);
   return SendCopy(command, reply.semaphore(), wait.quiet, &wait);

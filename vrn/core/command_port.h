@@ -29,7 +29,7 @@ struct ProgressWait {
 class CmdWait {
  public:
   CmdWait(os::Timeout timeout) : timeout_(timeout) {}  // NOLINT(google-explicit-constructor)
-  CmdWait(const ProgressWait& wait)  // NOLINT(google-explicit-constructor)
+  CmdWait(const ProgressWait& wait)                    // NOLINT(google-explicit-constructor)
       : timeout_(wait.quiet), progress_(&wait) {}
 
   os::Timeout timeout() const { return timeout_; }

@@ -98,7 +98,8 @@ int CImageCaptureQ3::StreamingModeSet(unsigned long channel, uint32_t mode, bool
 }
 
 int CImageCaptureQ3::StreamingModeQuietMilliseconds() const {
-  const uint32_t watchdog = q6isp::capture::WatchdogMilliseconds(watchdogFrames_, capture_.frameRate);
+  const uint32_t watchdog =
+      q6isp::capture::WatchdogMilliseconds(watchdogFrames_, capture_.frameRate);
   return base::SaturateCast<int>(std::max(watchdog, kStreamingModeAnswerWaitMs));
 }
 
