@@ -25,7 +25,7 @@ constexpr char kLogSource[] = "CICBase";
 int CImageCaptureQ3::PostArea(eCICCmd code, sCICCommandArea& area, const vrn::CmdWait& wait) {
   sCIOObjectCmd message(NextCommandSequence(), static_cast<int>(code), ArgumentSizeOf(code));
   std::memcpy(message.arguments, &area, sizeof(area));
-  const int result = CmdWaiting(&message, wait);
+  const int result = Cmd(&message, wait);
   if (wait.timeout() != os::kNoWait) std::memcpy(&area, message.arguments, sizeof(area));
   return result;
 }

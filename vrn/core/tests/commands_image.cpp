@@ -105,7 +105,7 @@ class Sent {
       const auto count = [&self] { return *self.progress_; };
       const vrn::ProgressWait wait{.quiet = self.timeout_, .progress = count};
       auto command = sCIOObjectCmd::With(0, self.kind_, self.answer_);
-      self.result_ = self.target_.CmdWaiting(&command, wait);
+      self.result_ = self.target_.Cmd(&command, wait);
       self.answer_ = command.As<Answer>();
       os::Signal(self.done_);
       os::Terminate(os::kThisTask);

@@ -28,7 +28,7 @@ int CAMFBase::PostBytes(int code, void* payload, size_t size, const vrn::CmdWait
   VRN_ASSERT(size <= vrn::kCommandArgumentsSize);
   sCIOObjectCmd command(NextCommandSequence(), code, size);
   std::memcpy(command.arguments, payload, size);
-  const int sent = CmdWaiting(&command, wait);
+  const int sent = Cmd(&command, wait);
   if (sent != 0) return kFailed;
   std::memcpy(payload, command.arguments, size);
   return static_cast<const s3ACmdHead*>(payload)->status;

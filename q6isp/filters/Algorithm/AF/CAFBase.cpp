@@ -35,7 +35,7 @@ int CAFBase::PostBody(uint32_t code, void* body, size_t size, const vrn::CmdWait
   // The declared length, whatever the record's own size; what lies beyond the record is zero.
   command.word.length = AFCmdLength(code);
   std::memcpy(command.arguments, body, size);
-  const int sent = CmdWaiting(&command, wait);
+  const int sent = Cmd(&command, wait);
   if (sent != 0) return -1;
   std::memcpy(body, command.arguments, size);
   return 0;
