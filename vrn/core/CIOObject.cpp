@@ -101,10 +101,12 @@ std::span<os::Semaphore> CIOObject::InputSemaphores() const {
 
 // The senders' side.
 
-int CIOObject::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
+int CIOObject::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
   if (!port_) return -1;
   NoteSender();
-  return port_->Send(*command, timeout) ? 0 : -1;
+  const bool sent = wait.progress() != nullptr ? port_->Send(*command, *wait.progress())
+                                               : port_->Send(*command, wait.timeout());
+  return sent ? 0 : -1;
 }
 
 int CIOObject::Cmd(sCIOObjectCmd* command, ReplyOn reply) {

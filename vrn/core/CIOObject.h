@@ -37,9 +37,10 @@ class CIOObject : public CObject {
 
   /// Hands a command to the task; results travel in the record. The record is the caller's again
   /// when this returns: unless the wait is without limit, the task works on a copy. Answers 0, or
-  /// -1 when the time ran out (the command still runs later). Never wait for a command from the
-  /// object's own task.
-  virtual int Cmd(sCIOObjectCmd* command, os::Timeout timeout);
+  /// -1 when the time ran out, or with a vrn::ProgressWait once a span passed in which its count
+  /// stood still (the command still runs later). Never wait for a command from the object's own
+  /// task.
+  virtual int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait);
   virtual int Cmd(sCIOObjectCmd* command, ReplyOn reply);
 
   /// Sends `record` as the arguments of a command of `kind`, waits, and copies the answer back.

@@ -65,6 +65,13 @@ bool CommandPort::Send(sCIOObjectCmd& command, os::Timeout timeout) {
   return true;
 }
 
+bool CommandPort::Send(sCIOObjectCmd& command, const ProgressWait& wait) {
+  VRN_ASSERT(wait.quiet > 0);
+  command.synchronous = true;
+  const ReplyLease reply(*this);
+  return SendCopy(command, reply.semaphore(), wait.quiet, &wait);
+}
+
 void CommandPort::SendAndWaitOn(sCIOObjectCmd& command, os::Semaphore reply) {
   command.synchronous = true;
   command.sender = os::CurrentTask();
@@ -80,11 +87,20 @@ bool CommandPort::PostCopy(const sCIOObjectCmd& command) {
   return false;
 }
 
-bool CommandPort::SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout) {
+bool CommandPort::SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout,
+                           const ProgressWait* wait) {
   command.sender = os::CurrentTask();
   Copy& copy = TakeCopy();
   copy.command = command;
-  const os::Delivery delivery = os::SendAndWait(mailbox_, &copy.command.header, reply, timeout);
+  uint32_t seen = wait != nullptr ? wait->progress() : 0;
+  os::Delivery delivery = os::SendAndWait(mailbox_, &copy.command.header, reply, timeout);
+  // The record stays queued or with the receiver, which still signals `reply` when it acknowledges.
+  while (delivery == os::Delivery::kTimedOut && wait != nullptr) {
+    const uint32_t now = wait->progress();
+    if (now == seen) break;
+    seen = now;
+    if (os::Wait(reply, timeout)) delivery = os::Delivery::kDone;
+  }
   if (delivery != os::Delivery::kDone) {
     {
       const os::InterruptsMasked masked;

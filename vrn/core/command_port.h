@@ -10,10 +10,35 @@
 #include <array>
 #include <cstdint>
 
+#include "base/function_ref.h"
 #include "vrn/core/message.h"
 #include "vrn/os/owned.h"
 
 namespace vrn {
+
+/// A wait for an answer that the receiver gives only as its work moves on, such as a frame that it
+/// takes: the sender waits spans of `quiet` for as long as `progress` reads another count at the
+/// end of each, and gives up after the first span in which the count stood still.
+struct ProgressWait {
+  os::Timeout quiet;
+  base::FunctionRef<uint32_t()> progress;
+};
+
+/// How a sender waits for its answer: a time-out as CommandPort::Send takes it, or a ProgressWait,
+/// which must outlive the call that it is passed to.
+class CmdWait {
+ public:
+  CmdWait(os::Timeout timeout) : timeout_(timeout) {}  // NOLINT(google-explicit-constructor)
+  CmdWait(const ProgressWait& wait)                    // NOLINT(google-explicit-constructor)
+      : timeout_(wait.quiet), progress_(&wait) {}
+
+  os::Timeout timeout() const { return timeout_; }
+  const ProgressWait* progress() const { return progress_; }
+
+ private:
+  os::Timeout timeout_;
+  const ProgressWait* progress_ = nullptr;
+};
 
 /// Names one deferred command until it is acknowledged. The default token names none.
 class CmdToken {
@@ -41,6 +66,8 @@ class CommandPort {
 
   /// False when the command was refused or not acknowledged in time.
   [[nodiscard]] bool Send(sCIOObjectCmd& command, os::Timeout timeout);
+  /// False when the command was refused or not acknowledged while the receiver moved on.
+  [[nodiscard]] bool Send(sCIOObjectCmd& command, const ProgressWait& wait);
   void SendAndWaitOn(sCIOObjectCmd& command, os::Semaphore reply);
 
   // For the owner's task.
@@ -81,7 +108,8 @@ class CommandPort {
   void Release(sCIOObjectCmd* command);
 
   bool PostCopy(const sCIOObjectCmd& command);
-  bool SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout);
+  bool SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout,
+                const ProgressWait* wait = nullptr);
   Copy& TakeCopy();
   void DropCopy(const sCIOObjectCmd* command);
   Copy* FindCopy(const sCIOObjectCmd* command) const;

@@ -25,11 +25,11 @@ int CAlgoControlFEStat::InitHandle(CAlgoControl* primary, CAlgoControl* secondar
 
 /// The configuration getter asks the sizing filter; everything else goes to the statistics
 /// filter when one is attached, else to algorithm control.
-int CAlgoControlFEStat::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
+int CAlgoControlFEStat::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
   if (command->kind == fe_stat::kConfigGet && sizingFilter_ != nullptr) {
-    return sizingFilter_->Cmd(command, timeout);
+    return sizingFilter_->Cmd(command, wait);
   }
-  if (statistics_ != nullptr) return statistics_->Cmd(command, timeout);
+  if (statistics_ != nullptr) return statistics_->Cmd(command, wait);
   return ToAlgoControl(*command);
 }
 

@@ -32,7 +32,7 @@ class CAlgoControlFEStat : public CFEStatQ3 {
   unsigned int UnitGet() const { return unit_; }
 
   /// The one door of every statistics command of this object.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override;
   using CFEStatQ3::Cmd;
 
  private:

@@ -151,10 +151,10 @@ void CFlowBase::ChannelStarted(size_t ch) {
   channel->frameRate = kDefaultFrameRate;
 }
 
-int CFlowBase::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
-  if (commandLock_ == 0) return CIOObject::Cmd(command, timeout);
+int CFlowBase::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
+  if (commandLock_ == 0) return CIOObject::Cmd(command, wait);
   const CScopedLock lock(commandLock_);
-  return CIOObject::Cmd(command, timeout);
+  return CIOObject::Cmd(command, wait);
 }
 
 int CFlowBase::DbgLevelSet(int level) {

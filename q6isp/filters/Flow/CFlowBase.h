@@ -273,7 +273,7 @@ class CFlowBase : public CMultiFilter {
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   int SignalProcessor(os::Semaphore semaphore) override;
   /// Holds the command lock around the post.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override;
   using CIOObject::Cmd;
 
   /// Sends `record` as command `code` and waits.

@@ -344,11 +344,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int ConfigurationCurrentGet(unsigned long channel, unsigned int* index) override;
   /// Waits at most `timeoutMs`; a time-out is logged and answered 0xFFFFFFFF.
   int CaptureStop(unsigned long channel, unsigned int timeoutMs) override;
-  /// Waits at most kStreamingModeAnswerWaitMs for the machine to take the mode; a time-out is
-  /// logged and answered -1.
+  /// Waits for the machine to take the mode while the stream's frames start; once none has started
+  /// for StreamingModeQuietMilliseconds, the wait is logged and answered -1.
   int StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) override;
-  /// How long a streaming-mode caller waits, in milliseconds: two frames at two frames a second.
-  static constexpr int kStreamingModeAnswerWaitMs = 1'000;
+  /// The least a streaming-mode caller waits for a frame to start, in milliseconds: two frames at
+  /// two frames a second, for a stream whose frame rate is fast or not known.
+  static constexpr uint32_t kStreamingModeAnswerWaitMs = 1'000;
+  /// The frame-done watchdog's span of the stream, and at least kStreamingModeAnswerWaitMs.
+  int StreamingModeQuietMilliseconds() const;
   /// Records trace event 361, then posts code 8.
   int StreamingStart(unsigned long channel) override;
   /// Posts code 195 and does not wait: one may be outstanding.
@@ -1308,7 +1311,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   static const DirectRow* DirectRowOf(int code);
   /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
-  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, const vrn::CmdWait& wait);
 
   // ---- Command interface state ----
   /// PostStreamingStart's message: its post does not wait.

@@ -109,7 +109,7 @@ void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interf
 /// and the command in process there is the wrapper's.
 class CWrapperLink {
  public:
-  virtual int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) = 0;
+  virtual int GroupCmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) = 0;
   virtual vrn::CmdToken GroupCmdDeferringRequest() = 0;
   virtual void GroupCmdAcknowledge() = 0;
   /// Acknowledges the deferred command that `token` names.
@@ -157,8 +157,8 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
   int BindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe);
 
   // The camera filters' link.
-  int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) override {
-    return this->Cmd(command, timeout);
+  int GroupCmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override {
+    return this->Cmd(command, wait);
   }
   vrn::CmdToken GroupCmdDeferringRequest() override { return this->CmdDeferringRequest(); }
   void GroupCmdAcknowledge() override { this->CmdAcknowledge(); }

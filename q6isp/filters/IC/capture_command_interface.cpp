@@ -3,9 +3,12 @@
 // posting of a command message. A command travels in the message's argument area; the poster
 // waits until it is acknowledged (CaptureStop for its caller's time at most, PostStreamingStart
 // not at all) and reads the answers out of the area.
+#include <algorithm>
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_timing.h"
 #include "q6isp/filters/IC/command_area.h"
 #include "q6isp/filters/IC/command_posting.h"
 #include "vrn/core/CLogger.h"
@@ -19,11 +22,11 @@ namespace {
 constexpr char kLogSource[] = "CICBase";
 }  // namespace
 
-int CImageCaptureQ3::PostArea(eCICCmd code, sCICCommandArea& area, os::Timeout timeout) {
+int CImageCaptureQ3::PostArea(eCICCmd code, sCICCommandArea& area, const vrn::CmdWait& wait) {
   sCIOObjectCmd message(NextCommandSequence(), static_cast<int>(code), ArgumentSizeOf(code));
   std::memcpy(message.arguments, &area, sizeof(area));
-  const int result = Cmd(&message, timeout);
-  if (timeout != os::kNoWait) std::memcpy(&area, message.arguments, sizeof(area));
+  const int result = Cmd(&message, wait);
+  if (wait.timeout() != os::kNoWait) std::memcpy(&area, message.arguments, sizeof(area));
   return result;
 }
 
@@ -77,18 +80,27 @@ int CImageCaptureQ3::StreamingModeSet(unsigned long channel, uint32_t mode, bool
   // The machine answers the mode in step with a frame: when the frame in hand ends, or at the
   // first frame start after a recovery. A stream whose sensor the host paused brings neither, and
   // the caller, the controller's task, would wait for ever with every later host command behind
-  // it. Past the wait the caller goes on with the post failed; the mode stays queued and takes
-  // effect before the next frame the filter captures, and its late answer goes to the request
-  // that no one waits for any more.
+  // it. So the caller waits while frames still start, and gives up once none has for as long as
+  // the frame-done watchdog allows the stream; the mode then stays queued and takes effect before
+  // the next frame the filter captures, and its late answer goes to the request that no one waits
+  // for any more.
   sCICCommandArea area = q6isp::capture::StreamingModeSetArea(channel, mode, flag);
-  const int result =
-      PostArea(eCICCmd::StreamingModeSet, area, os::Milliseconds(kStreamingModeAnswerWaitMs));
+  const int quietMs = StreamingModeQuietMilliseconds();
+  const auto framesStarted = [this] { return RvsyncCountGet(); };
+  const vrn::ProgressWait wait{.quiet = os::Milliseconds(quietMs), .progress = framesStarted};
+  const int result = PostArea(eCICCmd::StreamingModeSet, area, wait);
   if (result != 0) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                    "%s: streaming mode %u not answered within %d ms", NameGet(),
-                   static_cast<unsigned>(mode), kStreamingModeAnswerWaitMs);
+                   static_cast<unsigned>(mode), quietMs);
   }
   return result;
+}
+
+int CImageCaptureQ3::StreamingModeQuietMilliseconds() const {
+  const uint32_t watchdog =
+      q6isp::capture::WatchdogMilliseconds(watchdogFrames_, capture_.frameRate);
+  return base::SaturateCast<int>(std::max(watchdog, kStreamingModeAnswerWaitMs));
 }
 
 int CImageCaptureQ3::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) {

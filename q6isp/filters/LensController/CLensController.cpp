@@ -38,11 +38,11 @@ CLensController::CLensController(const char* name, CObject* parent, int priority
 
 CLensController::~CLensController() { os::ReturnMutex(cmdLock); }
 
-int CLensController::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
+int CLensController::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
   CScopedLock hold(cmdLock);
   // The sequence number is stamped here, under the lock, so that it is unique.
   command->word.sequence = static_cast<uint16_t>(NextCommandSequence());
-  return CIOObject::Cmd(command, timeout);
+  return CIOObject::Cmd(command, wait);
 }
 
 CLensController* CLensController::CommonInit() { return this; }

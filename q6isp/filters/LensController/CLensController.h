@@ -49,7 +49,7 @@ class CLensController : public CMultiFilter {
   ~CLensController() override;
 
   /// Takes `cmdLock` around the framework's posting.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override;
   using CIOObject::Cmd;
 
   // Virtual operations added to the multi-filter's, in slot order.

@@ -33,7 +33,7 @@ class RecordingToneCurve final : public CToneCurve {
   static constexpr size_t kMostWrites = 4;
   RecordingToneCurve() : CToneCurve("DfTone", nullptr, 60) {}
 
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override {
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override {
     if (command->kind == kAFCmdPropertyWrite) {
       sAFCmdProperty property{};
       std::memcpy(&property, command->arguments, sizeof property);
@@ -42,7 +42,7 @@ class RecordingToneCurve final : public CToneCurve {
       }
       ++writes;
     }
-    return CToneCurve::Cmd(command, timeout);
+    return CToneCurve::Cmd(command, wait);
   }
 
   std::array<uint64_t, kMostWrites> written{};

@@ -147,7 +147,7 @@ class FlashRefusingExposure final : public CAEBase {
  public:
   FlashRefusingExposure() : CAEBase("DtAE", nullptr, 60, 6) {}
 
-  int Cmd(sCIOObjectCmd* command, os::Timeout) override {
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait&) override {
     if (command->kind == kAEMainFlashParamsSet) {
       s3ACmdHead head{};
       std::memcpy(&head, command->arguments, sizeof head);

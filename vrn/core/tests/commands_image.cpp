@@ -97,6 +97,21 @@ class Sent {
     };
     VRN_ASSERT(os::Spawn("sender", kPriority, kStack, send, this) != 0);
   }
+  /// One that waits spans of `quiet` while `*progress` moves.
+  Sent(Deferrer& target, int kind, os::Timeout quiet, const uint32_t* progress)
+      : target_(target), kind_(kind), timeout_(quiet), progress_(progress) {
+    const auto send = [] {
+      auto& self = *static_cast<Sent*>(os::TaskArgument());
+      const auto count = [&self] { return *self.progress_; };
+      const vrn::ProgressWait wait{.quiet = self.timeout_, .progress = count};
+      auto command = sCIOObjectCmd::With(0, self.kind_, self.answer_);
+      self.result_ = self.target_.Cmd(&command, wait);
+      self.answer_ = command.As<Answer>();
+      os::Signal(self.done_);
+      os::Terminate(os::kThisTask);
+    };
+    VRN_ASSERT(os::Spawn("sender", kPriority, kStack, send, this) != 0);
+  }
   /// Waits for the sender to return, however it ends.
   ~Sent() { os::Wait(done_); }
 
@@ -112,6 +127,7 @@ class Sent {
   Deferrer& target_;
   const int kind_;
   const os::Timeout timeout_;
+  const uint32_t* const progress_ = nullptr;
   const os::OwnedSemaphore done_;
   int result_ = 1;
   Answer answer_{};
@@ -207,11 +223,40 @@ void StopAndEndReleaseWhatIsHeld() {
   SELF_CHECK(third.Answered(0));
 }
 
+/// A sender that waits while the object's work moves on is answered however long that takes, and
+/// gives up after the first quiet span in which it did not move; the late answer then reaches no
+/// one, and the object goes on.
+void AWaitGoesOnWhileItsCountMoves() {
+  constexpr int kQuietMs = 40;
+  const os::Timeout quiet = os::Milliseconds(kQuietMs);
+  Deferrer deferrer;
+  uint32_t frames = 0;
+  {
+    Sent held(deferrer, Deferrer::kHold, quiet, &frames);
+    for (int step = 0; step < 20; ++step) {  // Five quiet spans.
+      os::Sleep(kQuietMs / 4);
+      ++frames;
+    }
+    SELF_CHECK(!held.Returned());
+    deferrer.Answer();
+    SELF_CHECK(held.Answered(42));
+  }
+  Sent stalled(deferrer, Deferrer::kHold, quiet, &frames);
+  os::Sleep(kQuietMs / 2);
+  ++frames;  // Within the first span: the wait takes a second one, and no more.
+  os::Sleep(kQuietMs * 5 / 2);
+  SELF_CHECK(stalled.Returned() && !stalled.Answered(42));
+  deferrer.Answer();
+  Answer other{};
+  SELF_CHECK(deferrer.Call(Deferrer::kAnswer, other) == 0 && other.value == 7);
+}
+
 constexpr self_test::Case kCases[] = {
     {"answer after the next command", AnswersOutliveTheNextCommand},
     {"tokens", TokensReleaseTheirOwnCommand},
     {"spent tokens", ASpentTokenNeverNamesALaterCommand},
     {"stop and end", StopAndEndReleaseWhatIsHeld},
+    {"progress", AWaitGoesOnWhileItsCountMoves},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ TEST_F(Commands, DeferredAnswersReachTheirSenders) {
   EXPECT_THAT(camera.host().log().text(), Not(HasSubstr("FAILED")));
   EXPECT_THAT(camera.host().log().text(), HasSubstr("case stop and end\n"));
   EXPECT_THAT(camera.host().log().text(), HasSubstr("case spent tokens\n"));
+  EXPECT_THAT(camera.host().log().text(), HasSubstr("case progress\n"));
   EXPECT_THAT(camera.host().log().text(),
               HasSubstr("Deferrer: 4 commands deferred already, command 1 is answered now\n"));
 }

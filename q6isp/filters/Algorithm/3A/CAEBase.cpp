@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arithmetic.h"
+
 using namespace ae_args;
 
 CAEBase::CAEBase(const char* name, CObject* parent, int priority, size_t channels)
@@ -323,11 +325,25 @@ int CAEBase::ConvergeAndSaveAEParams(size_t channel, bool flag, bool now) {
   // The filter answers once the exposure has converged, up to five processed frames later. A
   // channel can stream with no frame reaching the filter (frames without their statistics, a
   // sensor that went dark), and the caller, the controller's task, would then wait for ever with
-  // every later host command behind it: past the wait the capture goes on unconverged, and the
+  // every later host command behind it. So the caller waits while the channel's frames are
+  // processed, and once none has been for the span, the capture goes on unconverged and the
   // filter's late answer goes to the request that no one waits for any more.
   s3ACmd<U8> command{.head = {}, .args = {static_cast<uint8_t>(flag)}};
-  return Post(kAEConvergeAndSaveAEParams, channel, now, command,
-              os::Milliseconds(kConvergeAnswerWaitMs));
+  const auto processed = [this, channel] { return FramesProcessedGet(channel); };
+  const vrn::ProgressWait wait{.quiet = os::Milliseconds(ConvergeQuietMilliseconds(channel)),
+                               .progress = processed};
+  return Post(kAEConvergeAndSaveAEParams, channel, now, command, wait);
+}
+
+uint32_t CAEBase::FramesProcessedGet(size_t) const { return 0; }
+
+uint32_t CAEBase::FramePeriodMsGet(size_t) const { return 0; }
+
+int CAEBase::ConvergeQuietMilliseconds(size_t channel) const {
+  // Only every processFrequency-th frame takes the step.
+  const uint64_t frames = uint64_t{kConvergeQuietFrames} * std::max<uint32_t>(processFrequency, 1);
+  return base::SaturateCast<int>(
+      std::max<uint64_t>(kConvergeAnswerWaitMs, frames * FramePeriodMsGet(channel)));
 }
 
 int CAEBase::GainSet(size_t channel, uint16_t gain, bool now) {

@@ -14,9 +14,12 @@ class CAEBase : public CAMFBase {
  public:
   /// Four input ports, one output port and one pool a channel.
   static constexpr size_t kInputPorts = 4, kOutputPorts = 1, kPools = 1;
-  /// How long a caller waits for a force-to-stable to converge, in milliseconds: five processed
-  /// frames at two frames a second, and half a second more.
-  static constexpr int kConvergeAnswerWaitMs = 3'000;
+  /// The least time without a processed frame after which a caller stops waiting for a
+  /// force-to-stable to converge, in milliseconds: five processed frames at two frames a second,
+  /// and half a second more.
+  static constexpr uint32_t kConvergeAnswerWaitMs = 3'000;
+  /// A slower channel's span: this many of its frames, as the capture's frame-done watchdog waits.
+  static constexpr uint32_t kConvergeQuietFrames = 4;
 
   CAEBase(const char* name, CObject* parent, int priority, size_t channels);
   ~CAEBase() override;
@@ -115,6 +118,12 @@ class CAEBase : public CAMFBase {
   size_t ChannelCountGet() const { return static_cast<size_t>(channelCount); }
 
  protected:
+  /// The frames of `channel` that took the engine's step so far; 0 without a channel record.
+  virtual uint32_t FramesProcessedGet(size_t channel) const;
+  /// The channel's frame period in milliseconds, rounded up; 0 when not known.
+  virtual uint32_t FramePeriodMsGet(size_t channel) const;
+  /// How long a force-to-stable caller waits for the next processed frame of `channel`.
+  int ConvergeQuietMilliseconds(size_t channel) const;
   void ChannelStarted(size_t channel) override;
   /// Commands of one u32 argument, and getters of one u32 answer.
   int PostValue(int code, size_t channel, uint32_t value, bool now);

@@ -3,8 +3,10 @@
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "base/wire.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/filters/Algorithm/3A/ae_channel.h"
@@ -274,6 +276,17 @@ void CAEVelmo::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
     }
   }
   ReleaseAll(buffers);
+}
+
+uint32_t CAEVelmo::FramesProcessedGet(size_t channel) const {
+  const sAEChannelContext* c = channel < kMaxChannels ? context[channel] : nullptr;
+  return c != nullptr ? c->framesProcessed : 0;
+}
+
+uint32_t CAEVelmo::FramePeriodMsGet(size_t channel) const {
+  const sCAERec* r = channel < kMaxChannels ? rec[channel] : nullptr;
+  if (r == nullptr || !(r->frameTime > 0.0f)) return 0;
+  return base::SaturateCast<uint32_t>(std::ceil(r->frameTime / 1000.0f));
 }
 
 void CAEVelmo::TakeExposureRatio(sCAERec& r, std::span<CBuffer*> buffers) {

@@ -24,11 +24,11 @@ CAMFBase::~CAMFBase() {
   while (sEntry* entry = executionQueue.Get(nullptr)) static_cast<void>(commandPool.Return(entry));
 }
 
-int CAMFBase::PostBytes(int code, void* payload, size_t size, os::Timeout timeout) {
+int CAMFBase::PostBytes(int code, void* payload, size_t size, const vrn::CmdWait& wait) {
   VRN_ASSERT(size <= vrn::kCommandArgumentsSize);
   sCIOObjectCmd command(NextCommandSequence(), code, size);
   std::memcpy(command.arguments, payload, size);
-  const int sent = Cmd(&command, timeout);
+  const int sent = Cmd(&command, wait);
   if (sent != 0) return kFailed;
   std::memcpy(payload, command.arguments, size);
   return static_cast<const s3ACmdHead*>(payload)->status;

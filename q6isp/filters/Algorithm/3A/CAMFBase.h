@@ -96,11 +96,11 @@ class CAMFBase : public CMultiFilter {
   /// Posts `command` as code `code` and waits; copies the answer back into `command`.
   template <typename Payload>
   int Post(int code, size_t channel, bool now, Payload& command,
-           os::Timeout timeout = os::kForever) {
+           const vrn::CmdWait& wait = os::kForever) {
     command.head.channel = channel;
     command.head.now = now ? 1 : 0;
     command.head.status = 0;
-    return PostBytes(code, &command, sizeof(Payload), timeout);
+    return PostBytes(code, &command, sizeof(Payload), wait);
   }
   template <typename Args>
   int PostArgs(int code, size_t channel, bool now, Args& args) {
@@ -134,7 +134,7 @@ class CAMFBase : public CMultiFilter {
   uint32_t processFrequency = 1;
 
  private:
-  int PostBytes(int code, void* payload, size_t size, os::Timeout timeout);
+  int PostBytes(int code, void* payload, size_t size, const vrn::CmdWait& wait);
   static void RunQueued(void* owner, int code, size_t length, const void* payload);
 
   bool queuedCommandNoted = false;

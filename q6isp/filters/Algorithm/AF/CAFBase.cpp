@@ -30,12 +30,12 @@ CAFBase::~CAFBase() {
 
 int CAFBase::Info() const { return 0; }
 
-int CAFBase::PostBody(uint32_t code, void* body, size_t size, os::Timeout timeout) {
+int CAFBase::PostBody(uint32_t code, void* body, size_t size, const vrn::CmdWait& wait) {
   sCIOObjectCmd command(NextCommandSequence(), static_cast<int>(code), size);
   // The declared length, whatever the record's own size; what lies beyond the record is zero.
   command.word.length = AFCmdLength(code);
   std::memcpy(command.arguments, body, size);
-  const int sent = Cmd(&command, timeout);
+  const int sent = Cmd(&command, wait);
   if (sent != 0) return -1;
   std::memcpy(body, command.arguments, size);
   return 0;

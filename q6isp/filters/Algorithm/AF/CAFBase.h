@@ -85,15 +85,15 @@ class CAFBase : public CMultiFilter {
   /// Posts `payload` as code `code` and waits until the task took it; copies the body back.
   template <typename Payload>
   int Post(uint32_t code, size_t channel, bool immediate, Payload& payload,
-           os::Timeout timeout = os::kForever) {
+           const vrn::CmdWait& wait = os::kForever) {
     sAFCmd<Payload> body{.head = {.channel = channel, .immediate = uint8_t(immediate ? 1 : 0)},
                          .payload = payload};
-    const int result = PostBody(code, &body, sizeof(body), timeout);
+    const int result = PostBody(code, &body, sizeof(body), wait);
     if (result == 0) payload = body.payload;
     return result;
   }
   int PostNone(uint32_t code, size_t channel, bool immediate);
-  int PostBody(uint32_t code, void* body, size_t size, os::Timeout timeout);
+  int PostBody(uint32_t code, void* body, size_t size, const vrn::CmdWait& wait);
 
   CPool cmdEntryPool;
   CMsgQueue readyCmdQueue;

@@ -418,6 +418,19 @@ void CAFVelmo::ReleaseInputs(sCAFCameraFocusState& r, size_t port) {
   list.count = 0;
 }
 
+void CAFVelmo::FrameRoundCount(size_t channel) {
+  constexpr size_t kBits = 32;
+  if (channel >= kBits) return;
+  frameRoundChannels |= 1u << channel;
+  uint32_t started = 0;
+  for (size_t other = 0; other < std::min<size_t>(cafChannelTot, kBits); ++other) {
+    if (channelState[other].started != 0) started |= 1u << other;
+  }
+  if ((frameRoundChannels & started) != started) return;
+  ++frameRounds;
+  frameRoundChannels = 0;
+}
+
 void CAFVelmo::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std::span<std::byte>) {
   const size_t ch = ChannelOfIndex(input);
   const size_t port = input % kInputPorts;
@@ -438,6 +451,7 @@ void CAFVelmo::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std::s
   if (r.arrived[0] + r.arrived[1] != r.expectedSyncInputs) return;
   const bool outputBound = OutputGet(ch, 0, 0) != nullptr || OutputGet(ch, 1, 0) != nullptr;
   if (outputBound && RequestOutputBuffer() != 0) {
+    FrameRoundCount(ch);
     CAFProcess(ch);
     ReleaseOutputBuffer();
     // The phase-detection and blur-metric results are used once.

@@ -36,8 +36,8 @@ class CAFVelmo : public CAFBase {
   static constexpr uint32_t kBracketHoldTimeoutUs = 10'000'000;
   /// The longest a bracket waits for its channels' focus to settle, in microseconds.
   static constexpr uint32_t kBracketMaxTimeUs = 3'900'000;
-  /// How long a bracket's caller waits for the hold, in milliseconds: the longest settle and half
-  /// a second for the frame that finds it.
+  /// How long a bracket's caller waits for its channels' next frames, in milliseconds: the
+  /// longest settle and half a second for the frame that finds it.
   static constexpr int kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
 
   CAFVelmo(const char* name, CObject* parent, int priority, size_t firstChannel,
@@ -127,6 +127,9 @@ class CAFVelmo : public CAFBase {
   void ChannelInitFocusHintParams(size_t channel);
   /// The per-frame process of one channel, with an output buffer in hand.
   void CAFProcess(size_t channel);
+  /// Notes that `channel` brought a frame to the process; a round ends once every started channel
+  /// has brought one.
+  void FrameRoundCount(size_t channel);
   /// Releases the buffers held for one input port.
   void ReleaseInputs(sCAFCameraFocusState& r, size_t port);
   /// The device attitude now, or (1, 0, 0, 0) without one.
@@ -134,6 +137,11 @@ class CAFVelmo : public CAFBase {
 
   uint64_t channelBaseNumber;
   uint64_t cafChannelTot;
+  /// The rounds in which every started channel brought a frame: a bracket's hold can only be
+  /// reached while it moves, so its caller waits while it does.
+  uint32_t frameRounds = 0;
+  /// The channels that brought a frame in the round under way, a bit each.
+  uint32_t frameRoundChannels = 0;
   sCAFCameraFocusState* channelState = nullptr;
   CMotionService* motionService = nullptr;
   uint8_t updateSuspended = 0;

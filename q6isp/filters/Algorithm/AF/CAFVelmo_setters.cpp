@@ -101,10 +101,12 @@ int CAFVelmo::FocusAndSuspendForBracket(size_t channel, bool waitAll) {
   // The filter answers once the hold is reached on a frame of every started channel. A channel can
   // stream with no frame reaching the filter (a camera without raw buffers, a sensor that went
   // dark), and the caller, the controller's task, would then wait for ever with every later host
-  // command behind it: past the longest settle the bracket goes on without the hold. A hold
-  // reached later answers the request that no one waits for any more.
-  return Post(kAFFocusAndSuspendForBracket, channel, true, args,
-              os::Milliseconds(kBracketAnswerWaitMs));
+  // command behind it. So the caller waits while every started channel still brings frames, and
+  // once a round of them has taken longer than the longest settle, the bracket goes on without
+  // the hold. A hold reached later answers the request that no one waits for any more.
+  const auto rounds = [this] { return frameRounds; };
+  const vrn::ProgressWait wait{.quiet = os::Milliseconds(kBracketAnswerWaitMs), .progress = rounds};
+  return Post(kAFFocusAndSuspendForBracket, channel, true, args, wait);
 }
 
 int CAFVelmo::FocusAndSuspendForBracketParams(size_t channel, uint32_t timeoutUs) {

@@ -46,12 +46,12 @@ int CImageCaptureCoreQ8::Info() const {
 // The command's camera word keeps the host channel: the group wrapper turns it into its camera.
 // A command without a channel has its own arguments there; its first byte, a fixed marker that no
 // handler reads, takes this filter's channel so that the wrapper hands it back here.
-int CImageCaptureCoreQ8::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
-  if (wrapper_ == nullptr) return CImageCaptureCore::Cmd(command, timeout);
+int CImageCaptureCoreQ8::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
+  if (wrapper_ == nullptr) return CImageCaptureCore::Cmd(command, wait);
   if (!q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(command->kind))) {
     command->arguments[0] = static_cast<std::byte>(channel_ & q6isp::ic::kNoChannelCameraMask);
   }
-  return wrapper_->GroupCmd(command, timeout);
+  return wrapper_->GroupCmd(command, wait);
 }
 
 int CImageCaptureCoreQ8::CmdProcessor(int code, size_t length, size_t replyCapacity,

@@ -40,7 +40,7 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   /// The base's dump, then the two pairs of completion words.
   int Info() const override;
   /// Forwarded to the wrapper unchanged.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override;
   /// Codes 89 and 90 through PropertyAccess; every other code to the base's processor.
   int CmdProcessor(int code, size_t length, size_t replyCapacity, void* arguments) override;
   vrn::CmdToken CmdDeferringRequest() override;

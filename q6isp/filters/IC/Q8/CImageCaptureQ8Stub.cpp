@@ -53,7 +53,7 @@ CSyncCamera* CImageCaptureQ8Stub::Make(const char* name, CWrapperLink* wrapper, 
 
 // Forwarding to the wrapper.
 
-int CImageCaptureQ8Stub::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
+int CImageCaptureQ8Stub::Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) {
   // The camera word names this camera; a group command keeps its upper bits. A command without a
   // channel keeps its own arguments: only the first byte takes the camera.
   const uint64_t mask = q6isp::CICCommandCarriesChannel(static_cast<q6isp::eCICCmd>(command->kind))
@@ -63,7 +63,7 @@ int CImageCaptureQ8Stub::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
   std::memcpy(&word, command->arguments, sizeof(word));
   word = (word & ~mask) | (CameraIndex() & mask);
   std::memcpy(command->arguments, &word, sizeof(word));
-  return wrapper_->GroupCmd(command, timeout);
+  return wrapper_->GroupCmd(command, wait);
 }
 
 vrn::CmdToken CImageCaptureQ8Stub::CmdDeferringRequest() {

@@ -27,7 +27,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
                                       int priority, size_t channel, uint32_t sifIndex);
 
   // The classic filter's slots this filter overrides, in their order.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
   /// A held acknowledgement's token is the wrapper's: its port holds the command.

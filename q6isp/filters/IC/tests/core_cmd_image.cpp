@@ -46,9 +46,9 @@ class BareCore final : public CImageCaptureCore {
 
   /// Notes the first word of each command sent to the filter: the word a group wrapper routes
   /// by.
-  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override {
+  int Cmd(sCIOObjectCmd* command, const vrn::CmdWait& wait) override {
     std::memcpy(&lastCommandWord, command->arguments, sizeof(lastCommandWord));
-    return CImageCaptureCore::Cmd(command, timeout);
+    return CImageCaptureCore::Cmd(command, wait);
   }
   uint64_t lastCommandWord = ~uint64_t{0};
 
