@@ -1,8 +1,8 @@
 // Scene-classifier confidences from the host that no 32-bit class or confidence can hold, on board
-// 174 with channel 0 streaming. White balance takes the largest confidence as the scene's class
-// and folds class and confidence into one 16-bit hint at its next frame; a confidence of 8e23
-// once made that an undefined conversion and stopped the sanitized image. The hint saturates,
-// and channel 0 goes on streaming.
+// 174 with channel 0 streaming and the front camera's white balance on. White balance takes the
+// largest confidence as the scene's class and folds class and confidence into one 16-bit hint at
+// its next frame; a confidence of 8e23 once made that an undefined conversion and stopped the
+// sanitized image. The hint saturates, and channel 0 goes on streaming.
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -28,8 +28,10 @@ TEST_P(HostileCameraClassifier, ConfidencesPastThirtyTwoBitsLeaveChannel0Streami
                 .Channel(CISP_CMD_SCENE_CLASSIFIER_SET, CameraClient::ChannelWord(kFront), record)
                 .status,
             Status::kDone);
-  // The front camera's white balance reads the record at its first processed frame.
+  // The service keeps the largest confidence of any channel's record; the front camera's white
+  // balance, once started, reads it at each statistics frame.
   ASSERT_EQ(Front(CISP_CMD_CH_START), Status::kDone);
+  ASSERT_EQ(Front(CISP_CMD_CH_AWB_START), Status::kDone);
   board.RunFor(300ms);
   ExpectAnswering();
   EXPECT_EQ(Front(CISP_CMD_CH_STOP), Status::kDone);
