@@ -118,8 +118,9 @@ class CAEBase : public CAMFBase {
   size_t ChannelCountGet() const { return static_cast<size_t>(channelCount); }
 
  protected:
-  /// The frames of `channel` that took the engine's step so far; 0 without a channel record.
-  virtual uint32_t FramesProcessedGet(size_t channel) const;
+  /// The frames of `channel` that counted a force-to-stable down so far; 0 without a channel
+  /// record.
+  virtual uint32_t ForceToStableFramesGet(size_t channel) const;
   /// The channel's frame period in milliseconds, rounded up; 0 when not known.
   virtual uint32_t FramePeriodMsGet(size_t channel) const;
   /// How long a force-to-stable caller waits for the next processed frame of `channel`.
