@@ -14,9 +14,9 @@ class CAEBase : public CAMFBase {
  public:
   /// Four input ports, one output port and one pool a channel.
   static constexpr size_t kInputPorts = 4, kOutputPorts = 1, kPools = 1;
-  /// The least time without a processed frame after which a caller stops waiting for a
-  /// force-to-stable to converge, in milliseconds: five processed frames at two frames a second,
-  /// and half a second more.
+  /// The least time without a frame that counts a force-to-stable down after which its caller
+  /// stops waiting, in milliseconds: five processed frames at two frames a second, and half a
+  /// second more.
   static constexpr uint32_t kConvergeAnswerWaitMs = 3'000;
   /// A slower channel's span: this many of its frames, as the capture's frame-done watchdog waits.
   static constexpr uint32_t kConvergeQuietFrames = 4;
@@ -123,7 +123,7 @@ class CAEBase : public CAMFBase {
   virtual uint32_t ForceToStableFramesGet(size_t channel) const;
   /// The channel's frame period in milliseconds, rounded up; 0 when not known.
   virtual uint32_t FramePeriodMsGet(size_t channel) const;
-  /// How long a force-to-stable caller waits for the next processed frame of `channel`.
+  /// How long a force-to-stable caller waits for the next frame of `channel` that counts it down.
   int ConvergeQuietMilliseconds(size_t channel) const;
   void ChannelStarted(size_t channel) override;
   /// Commands of one u32 argument, and getters of one u32 answer.
