@@ -39,6 +39,10 @@ CAlgoControlQ8::~CAlgoControlQ8() {
   for (size_t channel = 0; channel < ChannelCountGet(); ++channel) {
     ChannelQ8& q8 = q8_[channel];
     if (q8.lensShadingRecord != nullptr) q8.lensShadingRecord->Release();
+    // A channel that general processing still held when the graph went down was never stopped
+    // here: its flows go with the graph, its request index back to the engine. The channel's
+    // engine client, whose lock guards the pool, may be deleted already.
+    ReturnRequestIndex(q8);
     HwDriversDelete(channel);
     delete q8.visCtrl;
   }
