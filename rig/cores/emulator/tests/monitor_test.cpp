@@ -19,10 +19,10 @@ constexpr uint64_t kCounter = kCodeBase + 0x800;
 
 /// Counts up in RAM at kCounter for ever, and never traps.
 constexpr std::array<uint32_t, 6> kCounting = {
-    0x58000081,  // ldr x1, counter
-    0x91000400,  // loop: add x0, x0, #1
-    0xF9000020,  // str x0, [x1]
-    0x17FFFFFE,  // b loop
+    0x58000081,                       // ldr x1, counter
+    0x91000400,                       // loop: add x0, x0, #1
+    0xF9000020,                       // str x0, [x1]
+    0x17FFFFFE,                       // b loop
     static_cast<uint32_t>(kCounter),  // counter: .quad kCounter
     static_cast<uint32_t>(kCounter >> 32),
 };
