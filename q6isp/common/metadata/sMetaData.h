@@ -2,8 +2,9 @@
 // camera filters. A new record starts as a copy of the previous one, so a value that nobody
 // refreshes carries over. Its sections keep fixed places: the head, the flash block, the exposure
 // core, the focus record, the white-balance block, the per-frame area, the split phase-detection
-// and linearisation block, then the window, sensor and tail fields; at byte 8,192 the frame block
-// of the focus filters, and the rest is held for the stages that come later.
+// and linearisation block, then the window, sensor and tail fields, the focus engine's scan facts
+// and the bracket capture's; at byte 8,192 the frame block of the focus filters, and the rest is
+// held for the stages that come later.
 #pragma once
 
 #include <cstddef>
@@ -214,6 +215,22 @@ struct sMetaDataTail {
 static_assert(sizeof(sMetaDataTail) == 176 && offsetof(sMetaDataTail, pdpPreset) == 80 &&
               offsetof(sMetaDataTail, cameraControlROI) == 128);
 
+/// The bracket capture as the focus filter's bracket hold sees it on the frame: set by the capture
+/// line while a bracket runs, 0 otherwise.
+struct sMetaDataFocusBracket {
+  /// 2: bracketing with early release, whose hold on a settled frame waits for `bracketTimeout`
+  /// and a frame word of 0, or for `bracketMaxTime`; in any other mode the first settled frame
+  /// holds.
+  Le<uint32_t> captureMode;
+  /// Read with early release: not 0 keeps the hold waiting past `bracketTimeout`.
+  Le<int16_t> frameWord;
+  uint8_t captureDone;  ///< The bracket's frames are taken: the hold is released.
+  uint8_t pad7;
+};
+static_assert(sizeof(sMetaDataFocusBracket) == 8 &&
+              offsetof(sMetaDataFocusBracket, frameWord) == 4 &&
+              offsetof(sMetaDataFocusBracket, captureDone) == 6);
+
 /// What the focus filters read of the frame besides the focus result: set by the capture line.
 struct sMetaDataFocusFrame {
   static constexpr size_t kWindows = 16;
@@ -322,7 +339,8 @@ struct sMetaData {
   sMetaDataSensor sensor;
   sMetaDataTail tail;
   sMetaDataFocusScan focusScan;
-  std::byte reserved7976[216];
+  sMetaDataFocusBracket focusBracket;
+  std::byte reserved7984[208];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
   sMetaDataToneShading toneShading;                ///< Tone and shading section.
@@ -348,6 +366,7 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, linearisation.curve) == 5236 &&
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
               offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
+              offsetof(sMetaData, focusBracket) == 7976 &&
               offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, pdafFrame) == 8332 &&
               offsetof(sMetaData, toneShading) == 8540 && offsetof(sMetaData, ltm) == 8616);
 // Copies of a whole exposure result out of the exposure section stay inside the record.

@@ -418,9 +418,21 @@ void CAFVelmo::ReleaseInputs(sCAFCameraFocusState& r, size_t port) {
   list.count = 0;
 }
 
+bool CAFVelmo::BracketWithinMaxTime() const {
+  constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+  if (bracketPending == 0) return false;
+  const uint64_t limit =
+      uint64_t{bracketMaxTime} * IspTimestampFrequency() / kMicrosecondsPerSecond;
+  return IspTimeCodeGet() - bracketStart <= limit;
+}
+
 void CAFVelmo::FrameRoundCount(size_t channel) {
   constexpr size_t kBits = 32;
   if (channel >= kBits) return;
+  if (!BracketWithinMaxTime()) {
+    frameRoundChannels = 0;
+    return;
+  }
   frameRoundChannels |= 1u << channel;
   uint32_t started = 0;
   for (size_t other = 0; other < std::min<size_t>(cafChannelTot, kBits); ++other) {

@@ -80,6 +80,7 @@ uint32_t FocusCaptureStandIn::AttachActuator() {
 }
 
 void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
+  if (lensStuck_) return;
   // The record takes the result, its request id included; its target stays unless the result
   // asks for a move to another position.
   const uint16_t target = applied_.position;
@@ -256,6 +257,9 @@ void FocusCaptureStandIn::FillFrame(q6isp::sMetaData& meta, uint64_t exposureSta
   meta.focusFrame.channel = static_cast<uint8_t>(board::kChannel);
   meta.focusFrame.lensPosition = applied_.position;
   meta.focusFrame.lensUpdate = outstanding_ ? 1 : 0;
+  meta.focusBracket.captureMode = bracket_.captureMode;
+  meta.focusBracket.frameWord = bracket_.frameWord;
+  meta.focusBracket.captureDone = bracket_.captureDone;
 }
 
 }  // namespace focus_test
