@@ -2,9 +2,9 @@
 // camera filters. A new record starts as a copy of the previous one, so a value that nobody
 // refreshes carries over. Its sections keep fixed places: the head, the flash block, the exposure
 // core, the focus record, the white-balance block, the per-frame area, the split phase-detection
-// and linearisation block, then the window, sensor and tail fields, the focus engine's scan facts
-// and the bracket capture's; at byte 8,192 the frame block of the focus filters, and the rest is
-// held for the stages that come later.
+// and linearisation block, then the window, sensor and tail fields; at byte 8,192 the frame block
+// of the focus filters, the sections of the later stages, and the rest is held for the stages that
+// come later.
 #pragma once
 
 #include <cstddef>
@@ -339,8 +339,7 @@ struct sMetaData {
   sMetaDataSensor sensor;
   sMetaDataTail tail;
   sMetaDataFocusScan focusScan;
-  sMetaDataFocusBracket focusBracket;
-  std::byte reserved7984[208];
+  std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
   sMetaDataToneShading toneShading;                ///< Tone and shading section.
@@ -352,11 +351,13 @@ struct sMetaData {
   sMetaDataAFE afe;                                ///< The AFE processing's section.
   sMetaDataVisionInput visionInput;                ///< The vision resize's input.
   sMetaDataHistory history;                        ///< Frame-history section.
+  sMetaDataFocusBracket focusBracket;              ///< The bracket capture, as the focus sees it.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
                   sizeof(sMetaDataLens) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
-                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory)];
+                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory) -
+                  sizeof(sMetaDataFocusBracket)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
@@ -366,7 +367,6 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, linearisation.curve) == 5236 &&
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
               offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
-              offsetof(sMetaData, focusBracket) == 7976 &&
               offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, pdafFrame) == 8332 &&
               offsetof(sMetaData, toneShading) == 8540 && offsetof(sMetaData, ltm) == 8616);
 // Copies of a whole exposure result out of the exposure section stay inside the record.
