@@ -101,6 +101,7 @@ int CAFVelmo::ChannelStart(size_t channel) {
   sCAFCameraFocusState& r = channelState[ch];
   r.focusNowDoneSeq = r.focusNowSeq = af::kNoFocusNow;
   r.focusNowActive = 0;
+  r.frameRate = 0;
   r.searchDirection = 0;
   r.afSpeedMode = 3;
   r.searchDirectionLatched = 0;
@@ -416,6 +417,19 @@ void CAFVelmo::ReleaseInputs(sCAFCameraFocusState& r, size_t port) {
     list.buffers[i] = nullptr;
   }
   list.count = 0;
+}
+
+uint32_t CAFVelmo::BracketAnswerWaitMs() const {
+  constexpr uint32_t kMillisecondsPerSecond88 = 1000 << 8;
+  constexpr uint32_t kFindingFrameMs = kBracketAnswerWaitMs - kBracketMaxTimeUs / 1000;
+  uint32_t span = kBracketAnswerWaitMs;
+  for (size_t ch = 0; ch < cafChannelTot; ++ch) {
+    const sCAFCameraFocusState& r = channelState[ch];
+    if (r.started == 0 || r.frameRate == 0) continue;
+    const uint32_t periodMs = kMillisecondsPerSecond88 / r.frameRate;
+    span = std::max(span, 2 * periodMs + kFindingFrameMs);
+  }
+  return std::min(span, kBracketHoldTimeoutUs / 1000);
 }
 
 bool CAFVelmo::BracketWithinMaxTime() const {

@@ -40,7 +40,7 @@ class CAFVelmo : public CAFBase {
   /// longest settle and half a second for the frame that finds it. Rounds stop counting at the
   /// longest settle, so a caller whose hold never comes has its answer two spans after the request
   /// at the latest, one when no round comes at all.
-  static constexpr int kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
+  static constexpr uint32_t kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
 
   CAFVelmo(const char* name, CObject* parent, int priority, size_t firstChannel,
            size_t channelCount);
@@ -135,6 +135,10 @@ class CAFVelmo : public CAFBase {
   void FrameRoundCount(size_t channel);
   /// A bracket is pending and no more than `bracketMaxTime` has passed since its request.
   bool BracketWithinMaxTime() const;
+  /// The span of a bracket caller's wait, in milliseconds: `kBracketAnswerWaitMs`, or two frame
+  /// periods of the slowest started channel and the half second for the frame that finds the
+  /// hold, so that frames slower than the span still count; at most the hold's own limit.
+  uint32_t BracketAnswerWaitMs() const;
   /// Releases the buffers held for one input port.
   void ReleaseInputs(sCAFCameraFocusState& r, size_t port);
   /// The device attitude now, or (1, 0, 0, 0) without one.

@@ -107,7 +107,8 @@ int CAFVelmo::FocusAndSuspendForBracket(size_t channel, bool waitAll) {
   // passes with no such round, by a channel gone quiet or by that wait running out, the bracket
   // goes on without the hold. A hold reached later answers the request that no one waits for.
   const auto rounds = [this] { return frameRounds; };
-  const vrn::ProgressWait wait{.quiet = os::Milliseconds(kBracketAnswerWaitMs), .progress = rounds};
+  const vrn::ProgressWait wait{.quiet = os::Milliseconds(static_cast<int>(BracketAnswerWaitMs())),
+                               .progress = rounds};
   return Post(kAFFocusAndSuspendForBracket, channel, true, args, wait);
 }
 

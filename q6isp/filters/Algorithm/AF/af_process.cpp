@@ -216,6 +216,7 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.meta != nullptr) {
       in.echoed = &in.meta->focus.result;
       in.frameRate = in.meta->head.frameRate;
+      r.frameRate = in.frameRate;
       in.masterFlag = in.meta->pdafFrame.master;
       in.lux = in.meta->focusFrame.lux;
       in.bracketMode = in.meta->focusBracket.captureMode;

@@ -5,6 +5,7 @@
 // capture decides when a settled lens holds, its capture-done flag releases the hold, and a hold
 // that never comes while frames do is given up within the bracket's longest wait. Judged by the
 // capture stand-in's echo, the lens model and times worked out from the frame period.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -192,6 +193,66 @@ TEST_F(BracketHold, ACallerWhoseHoldNeverComesWhileFramesDoIsAnswered) {
   StartBracket();
   EXPECT_EQ(FramesUntilReturned(2), 0);
   EXPECT_EQ(Status(), 0u);
+}
+
+// Frames slower than the wait's span: 0.2 frames a second (51 in 8.8, a frame every 5,019.6 ms)
+// make the span two of them and the half second, 10.54 s, held to the hold's own 10 s. The hold
+// comes on the first frame, 5 s after the request, past the 4.4 s that frames of 30 a second give.
+// With the lens stuck no round counts (both frames come past the 3.9 s of `bracketMaxTime`), and
+// the caller gives up at the span's end, 10 s.
+class SlowFrames : public BracketHold {
+ protected:
+  static constexpr uint16_t kRate = 51;  ///< 8.8.
+  static constexpr rig::Duration kPeriod = 5'019'608us;
+
+  /// One frame, then the rest of its period.
+  void SlowFrame() {
+    Frame();
+    board.RunFor(kPeriod - kFrame);
+  }
+  /// A bracket requested just after a frame, then frames a period apart until the caller returns
+  /// or `limit` passes: the time since the request at which the return was seen, looked for after
+  /// each frame and every 100 ms between them.
+  rig::Duration ReturnSeen(rig::Duration limit) {
+    StartBracket();
+    rig::Duration nextFrame = kPeriod;
+    while (SinceRequest() < limit) {
+      const rig::Duration now = SinceRequest();
+      if (now >= nextFrame) {
+        Frame();
+        nextFrame += kPeriod;
+      } else {
+        board.RunFor(std::min<rig::Duration>(100ms, nextFrame - now));
+      }
+      if (Returned()) return SinceRequest();
+    }
+    return rig::Duration::max();
+  }
+  void StartSlowChannel() {
+    StartChannel();
+    ASSERT_EQ(rig.Step("afrate", kRate), 0u);
+    SlowFrame();
+  }
+};
+
+TEST_F(SlowFrames, TheHoldOnTheFirstFrameAnswersTheCaller) {
+  StartSlowChannel();
+  const rig::Duration seen = ReturnSeen(12s);
+  EXPECT_GE(seen, kPeriod);
+  EXPECT_LE(seen, kPeriod + kFrame + 5ms) << "answered on the first frame";
+  EXPECT_EQ(Status(), 0u);
+  EXPECT_EQ(rig.exchange().result.bracketLock, 1);
+}
+
+TEST_F(SlowFrames, AHoldThatNeverComesIsGivenUpAtTheSpansEnd) {
+  StartSlowChannel();
+  ASSERT_EQ(rig.Step("lenstuck", 1), 0u);
+  ASSERT_EQ(rig.Step("manpos", 0, 150, 0), 0u);
+  SlowFrame();
+  const rig::Duration seen = ReturnSeen(12s);
+  EXPECT_GT(seen, 10s);
+  EXPECT_LE(seen, 10s + 110ms) << "answered at the span's end";
+  EXPECT_EQ(Status(), 0xFFFF'FFFFu);
 }
 
 }  // namespace

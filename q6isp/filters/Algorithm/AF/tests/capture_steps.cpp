@@ -1,5 +1,6 @@
 // The capture stand-in's steps: the actuator found and woken, a lens request as a focus result
-// carries it, the focus records of a frame, the bracket capture the frames carry and a stuck lens.
+// carries it, the focus records of a frame, and what the frames carry: bracket capture, frame rate,
+// a stuck lens.
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,12 @@ uint64_t LensStuckStep(uint64_t stuck, uint64_t, uint64_t) {
   return 0;
 }
 
+/// a: the frame rate of the following frames, 8.8 frames a second.
+uint64_t FrameRateStep(uint64_t rate, uint64_t, uint64_t) {
+  focus_test::Capture()->FrameRateSet(static_cast<uint16_t>(rate));
+  return 0;
+}
+
 /// a: the device address of a FrameExchange, b: its size. The posted:: bits.
 uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
@@ -62,8 +69,9 @@ uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"afattach", &AttachStep}, {"lensreq", &RequestStep},      {"frame", &FrameStep},
-    {"afframe", &AFFrameStep}, {"bkframe", &BracketFrameStep}, {"lenstuck", &LensStuckStep},
+    {"afattach", &AttachStep},  {"lensreq", &RequestStep},      {"frame", &FrameStep},
+    {"afframe", &AFFrameStep},  {"bkframe", &BracketFrameStep}, {"lenstuck", &LensStuckStep},
+    {"afrate", &FrameRateStep},
 };
 
 }  // namespace

@@ -65,6 +65,8 @@ class FocusCaptureStandIn {
   void BracketSet(uint32_t captureMode, int16_t frameWord, uint8_t captureDone) {
     bracket_ = {.captureMode = captureMode, .frameWord = frameWord, .captureDone = captureDone};
   }
+  /// The frame rate that the following frames' records carry (8.8 frames a second; 30 at first).
+  void FrameRateSet(uint16_t rate) { frameRate_ = rate; }
   /// A stuck lens: no focus result is applied, so the frames echo the record last applied, its
   /// request count among it, however many requests follow.
   void LensStuckSet(bool stuck) { lensStuck_ = stuck; }
@@ -109,6 +111,7 @@ class FocusCaptureStandIn {
     uint8_t captureDone = 0;
   } bracket_;
   bool lensStuck_ = false;
+  uint16_t frameRate_ = 30 << 8;
   uint64_t settledAt_ = 0;  ///< Time code.
   std::byte hintDebug_[kHintDebugSize] = {};
 };
