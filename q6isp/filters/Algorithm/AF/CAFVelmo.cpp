@@ -423,6 +423,7 @@ uint32_t CAFVelmo::BracketAnswerWaitMs() const {
   constexpr uint32_t kMillisecondsPerSecond88 = 1000 << 8;
   constexpr uint32_t kFindingFrameMs = kBracketAnswerWaitMs - kBracketMaxTimeUs / 1000;
   uint32_t span = kBracketAnswerWaitMs;
+  if (channelState == nullptr) return span;
   for (size_t ch = 0; ch < cafChannelTot; ++ch) {
     const sCAFCameraFocusState& r = channelState[ch];
     if (r.started == 0 || r.frameRate == 0) continue;
