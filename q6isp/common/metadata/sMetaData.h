@@ -3,7 +3,8 @@
 // refreshes carries over. Its sections keep fixed places: the head, the flash block, the exposure
 // core, the focus record, the white-balance block, the per-frame area, the split phase-detection
 // and linearisation block, then the window, sensor and tail fields; at byte 8,192 the frame block
-// of the focus filters, and the rest is held for the stages that come later.
+// of the focus filters, the sections of the later stages, and the rest is held for the stages that
+// come later.
 #pragma once
 
 #include <cstddef>
@@ -214,6 +215,22 @@ struct sMetaDataTail {
 static_assert(sizeof(sMetaDataTail) == 176 && offsetof(sMetaDataTail, pdpPreset) == 80 &&
               offsetof(sMetaDataTail, cameraControlROI) == 128);
 
+/// The bracket capture as the focus filter's bracket hold sees it on the frame: set by the capture
+/// line while a bracket runs, 0 otherwise.
+struct sMetaDataFocusBracket {
+  /// 2: bracketing with early release, whose hold on a settled frame waits for `bracketTimeout`
+  /// and a frame word of 0, or for `bracketMaxTime`; in any other mode the first settled frame
+  /// holds.
+  Le<uint32_t> captureMode;
+  /// Read with early release: not 0 keeps the hold waiting past `bracketTimeout`.
+  Le<int16_t> frameWord;
+  uint8_t captureDone;  ///< The bracket's frames are taken: the hold is released.
+  uint8_t pad7;
+};
+static_assert(sizeof(sMetaDataFocusBracket) == 8 &&
+              offsetof(sMetaDataFocusBracket, frameWord) == 4 &&
+              offsetof(sMetaDataFocusBracket, captureDone) == 6);
+
 /// What the focus filters read of the frame besides the focus result: set by the capture line.
 struct sMetaDataFocusFrame {
   static constexpr size_t kWindows = 16;
@@ -334,11 +351,13 @@ struct sMetaData {
   sMetaDataAFE afe;                                ///< The AFE processing's section.
   sMetaDataVisionInput visionInput;                ///< The vision resize's input.
   sMetaDataHistory history;                        ///< Frame-history section.
+  sMetaDataFocusBracket focusBracket;              ///< The bracket capture, as the focus sees it.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
                   sizeof(sMetaDataLens) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
-                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory)];
+                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory) -
+                  sizeof(sMetaDataFocusBracket)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

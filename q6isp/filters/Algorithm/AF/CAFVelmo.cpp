@@ -101,6 +101,7 @@ int CAFVelmo::ChannelStart(size_t channel) {
   sCAFCameraFocusState& r = channelState[ch];
   r.focusNowDoneSeq = r.focusNowSeq = af::kNoFocusNow;
   r.focusNowActive = 0;
+  r.frameRate = 0;
   r.searchDirection = 0;
   r.afSpeedMode = 3;
   r.searchDirectionLatched = 0;
@@ -418,9 +419,35 @@ void CAFVelmo::ReleaseInputs(sCAFCameraFocusState& r, size_t port) {
   list.count = 0;
 }
 
+uint32_t CAFVelmo::BracketAnswerWaitMs() const {
+  constexpr uint32_t kMillisecondsPerSecond88 = 1000 << 8;
+  constexpr uint32_t kFindingFrameMs = kBracketAnswerWaitMs - kBracketMaxTimeUs / 1000;
+  uint32_t span = kBracketAnswerWaitMs;
+  if (channelState == nullptr) return span;
+  for (size_t ch = 0; ch < cafChannelTot; ++ch) {
+    const sCAFCameraFocusState& r = channelState[ch];
+    if (r.started == 0 || r.frameRate == 0) continue;
+    const uint32_t periodMs = kMillisecondsPerSecond88 / r.frameRate;
+    span = std::max(span, 2 * periodMs + kFindingFrameMs);
+  }
+  return std::min(span, kBracketHoldTimeoutUs / 1000);
+}
+
+bool CAFVelmo::BracketWithinMaxTime() const {
+  constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+  if (bracketPending == 0) return false;
+  const uint64_t limit =
+      uint64_t{bracketMaxTime} * IspTimestampFrequency() / kMicrosecondsPerSecond;
+  return IspTimeCodeGet() - bracketStart <= limit;
+}
+
 void CAFVelmo::FrameRoundCount(size_t channel) {
   constexpr size_t kBits = 32;
   if (channel >= kBits) return;
+  if (!BracketWithinMaxTime()) {
+    frameRoundChannels = 0;
+    return;
+  }
   frameRoundChannels |= 1u << channel;
   uint32_t started = 0;
   for (size_t other = 0; other < std::min<size_t>(cafChannelTot, kBits); ++other) {

@@ -37,8 +37,10 @@ class CAFVelmo : public CAFBase {
   /// The longest a bracket waits for its channels' focus to settle, in microseconds.
   static constexpr uint32_t kBracketMaxTimeUs = 3'900'000;
   /// How long a bracket's caller waits for its channels' next frames, in milliseconds: the
-  /// longest settle and half a second for the frame that finds it.
-  static constexpr int kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
+  /// longest settle and half a second for the frame that finds it. Rounds stop counting at the
+  /// longest settle, so a caller whose hold never comes has its answer two spans after the request
+  /// at the latest, one when no round comes at all.
+  static constexpr uint32_t kBracketAnswerWaitMs = kBracketMaxTimeUs / 1000 + 500;
 
   CAFVelmo(const char* name, CObject* parent, int priority, size_t firstChannel,
            size_t channelCount);
@@ -128,8 +130,15 @@ class CAFVelmo : public CAFBase {
   /// The per-frame process of one channel, with an output buffer in hand.
   void CAFProcess(size_t channel);
   /// Notes that `channel` brought a frame to the process; a round ends once every started channel
-  /// has brought one.
+  /// has brought one. Rounds count only while a bracket waits for its hold, up to `bracketMaxTime`
+  /// after its request.
   void FrameRoundCount(size_t channel);
+  /// A bracket is pending and no more than `bracketMaxTime` has passed since its request.
+  bool BracketWithinMaxTime() const;
+  /// The span of a bracket caller's wait, in milliseconds: `kBracketAnswerWaitMs`, or two frame
+  /// periods of the slowest started channel and the half second for the frame that finds the
+  /// hold, so that frames slower than the span still count; at most the hold's own limit.
+  uint32_t BracketAnswerWaitMs() const;
   /// Releases the buffers held for one input port.
   void ReleaseInputs(sCAFCameraFocusState& r, size_t port);
   /// The device attitude now, or (1, 0, 0, 0) without one.
@@ -137,8 +146,10 @@ class CAFVelmo : public CAFBase {
 
   uint64_t channelBaseNumber;
   uint64_t cafChannelTot;
-  /// The rounds in which every started channel brought a frame: a bracket's hold can only be
-  /// reached while it moves, so its caller waits while it does.
+  /// The rounds in which every started channel brought a frame while a bracket was pending and
+  /// within `bracketMaxTime` of its request: a bracket's hold can only be reached on frames, so its
+  /// caller waits while the count moves, and once the bracket's longest wait is over the count
+  /// stands still and the caller gives up one span later, frames or not.
   uint32_t frameRounds = 0;
   /// The channels that brought a frame in the round under way, a bit each.
   uint32_t frameRoundChannels = 0;

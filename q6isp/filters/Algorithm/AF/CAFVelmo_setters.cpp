@@ -101,11 +101,14 @@ int CAFVelmo::FocusAndSuspendForBracket(size_t channel, bool waitAll) {
   // The filter answers once the hold is reached on a frame of every started channel. A channel can
   // stream with no frame reaching the filter (a camera without raw buffers, a sensor that went
   // dark), and the caller, the controller's task, would then wait for ever with every later host
-  // command behind it. So the caller waits while every started channel still brings frames, and
-  // once a round of them has taken longer than the longest settle, the bracket goes on without
-  // the hold. A hold reached later answers the request that no one waits for any more.
+  // command behind it. Frames that come while the hold never does (a lens that never echoes its
+  // request, no frame with the member flag) would hold it as long. So the caller waits while
+  // every started channel still brings frames within the bracket's longest wait; once a span
+  // passes with no such round, by a channel gone quiet or by that wait running out, the bracket
+  // goes on without the hold. A hold reached later answers the request that no one waits for.
   const auto rounds = [this] { return frameRounds; };
-  const vrn::ProgressWait wait{.quiet = os::Milliseconds(kBracketAnswerWaitMs), .progress = rounds};
+  const vrn::ProgressWait wait{.quiet = os::Milliseconds(static_cast<int>(BracketAnswerWaitMs())),
+                               .progress = rounds};
   return Post(kAFFocusAndSuspendForBracket, channel, true, args, wait);
 }
 

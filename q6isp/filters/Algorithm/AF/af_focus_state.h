@@ -111,6 +111,7 @@ struct sCAFCameraFocusState {
   uint8_t afDoneNotify;
   uint8_t afIdle;
   uint8_t started;
+  uint16_t frameRate;  ///< 8.8 frames a second, of the channel's last frame; 0 before its first.
   uint8_t lastMasterFlag, lastMultiCamFlag;
   uint8_t pdafNewResult;
   int32_t slaveWindowId;

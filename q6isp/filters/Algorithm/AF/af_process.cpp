@@ -62,6 +62,9 @@ constexpr float kPanningThresholdPx = 0.5f;
 /// `afWinTop` when no window lies higher.
 constexpr uint32_t kWindowTopNone = 1000;
 constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafPending = 3, kPdafLocked = 4;
+/// The bracket-capture mode of bracketing with early release: its hold also waits on the frame
+/// word.
+constexpr uint32_t kBracketEarlyRelease = 2;
 
 /// The frame's inputs as the process finds them; absent ones are null.
 struct Frame {
@@ -77,13 +80,14 @@ struct Frame {
   std::byte* pdafDebug = nullptr;
   std::byte* focusMap = nullptr;
   size_t pdafDebugSize = 0, focusMapSize = 0;
-  // The frame's multi-camera, inhibit and bracket fields. The capture line that sets them comes
-  // with the classic capture line; until then they read as a single camera without inhibits.
+  // The frame's multi-camera and inhibit fields. The capture line that sets them comes with the
+  // classic capture line; until then they read as a single camera without inhibits.
   uint8_t masterFlag = 0, memberFlag = 0;
   uint8_t afInhibit = 0, hintInhibit = 0, cafInhibit = 0;
   int32_t initialLensPosition = -1;
+  // The bracket capture of the frame (a frame without a record has none).
   uint32_t bracketMode = 0;
-  uint16_t bracketFrameWord = 0;
+  int16_t bracketFrameWord = 0;
   uint8_t bracketDone = 0;
   uint32_t speedSelector = 0;
   uint16_t lensCode = 0;  ///< The lens code the lens service converts; none in the record yet.
@@ -212,8 +216,12 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.meta != nullptr) {
       in.echoed = &in.meta->focus.result;
       in.frameRate = in.meta->head.frameRate;
+      r.frameRate = in.frameRate;
       in.masterFlag = in.meta->pdafFrame.master;
       in.lux = in.meta->focusFrame.lux;
+      in.bracketMode = in.meta->focusBracket.captureMode;
+      in.bracketFrameWord = in.meta->focusBracket.frameWord;
+      in.bracketDone = in.meta->focusBracket.captureDone;
       if (CTuningParamService::instance != nullptr) {
         in.tuning = CTuningParamService::instance->TuningParamsByID(in.meta->sensor.tuningParamId);
         if (in.tuning != nullptr) in.afStatsConfig = in.tuning->GetAfStatsConfig();
@@ -468,8 +476,8 @@ struct CAFVelmoFrame final : af::HintHost {
     const sAFMetaData& e = *in.echoed;
     const bool settled =
         (e.lensRequest & e.focusRequestWord) == 0 && e.requestCount == r.afRequestCount &&
-        (in.bracketMode != 2 || (t > f.bracketTimeout && in.bracketFrameWord == 0) ||
-         t > f.bracketMaxTime);
+        (in.bracketMode != kBracketEarlyRelease ||
+         (t > f.bracketTimeout && in.bracketFrameWord == 0) || t > f.bracketMaxTime);
     if (!settled) return;
     r.bracketLock = 1;
     if (StartedChannels() >= 2) {

@@ -1,5 +1,6 @@
 // The capture stand-in's steps: the actuator found and woken, a lens request as a focus result
-// carries it, and the focus records of a frame.
+// carries it, the focus records of a frame, and what the frames carry: bracket capture, frame rate,
+// a stuck lens.
 #include <cstdint>
 #include <cstring>
 
@@ -38,6 +39,26 @@ uint64_t FrameStep(uint64_t exposureStart, uint64_t, uint64_t) {
                                 echo.lensMoving);
 }
 
+/// a: bracket-capture mode, b: bracket-frame word (16 bits), c: capture-done flag. The bracket
+/// capture that the following frames carry.
+uint64_t BracketFrameStep(uint64_t mode, uint64_t frameWord, uint64_t done) {
+  focus_test::Capture()->BracketSet(static_cast<uint32_t>(mode), static_cast<int16_t>(frameWord),
+                                    static_cast<uint8_t>(done));
+  return 0;
+}
+
+/// a: 1 sticks the lens, so that no focus result is applied and echoed; 0 frees it.
+uint64_t LensStuckStep(uint64_t stuck, uint64_t, uint64_t) {
+  focus_test::Capture()->LensStuckSet(stuck != 0);
+  return 0;
+}
+
+/// a: the frame rate of the following frames, 8.8 frames a second.
+uint64_t FrameRateStep(uint64_t rate, uint64_t, uint64_t) {
+  focus_test::Capture()->FrameRateSet(static_cast<uint16_t>(rate));
+  return 0;
+}
+
 /// a: the device address of a FrameExchange, b: its size. The posted:: bits.
 uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
@@ -48,10 +69,9 @@ uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"afattach", &AttachStep},
-    {"lensreq", &RequestStep},
-    {"frame", &FrameStep},
-    {"afframe", &AFFrameStep},
+    {"afattach", &AttachStep},  {"lensreq", &RequestStep},      {"frame", &FrameStep},
+    {"afframe", &AFFrameStep},  {"bkframe", &BracketFrameStep}, {"lenstuck", &LensStuckStep},
+    {"afrate", &FrameRateStep},
 };
 
 }  // namespace

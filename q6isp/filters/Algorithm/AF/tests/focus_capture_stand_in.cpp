@@ -38,10 +38,13 @@ constexpr size_t kFrameBuffers = 4;
 constexpr size_t kResultBuffers = 4;
 constexpr int kPipeDepth = 4;
 constexpr int kResultWaitMs = 100;
-/// The frame as the statistics window has it; 30 frames a second.
+/// The frame as the statistics window has it.
 constexpr uint32_t kFrameWidth = 1536, kFrameHeight = 1088;
-constexpr uint16_t kFrameRate = 30 << 8;            ///< 8.8.
-constexpr uint32_t kFrameDuration = 33 * 256 + 85;  ///< 1/256 ms: 33.33 ms.
+/// A frame's duration at `rate` (8.8 frames a second) in 1/256 ms: 8,533 (33.33 ms) at 30.
+constexpr uint32_t FrameDuration(uint16_t rate) {
+  return rate == 0 ? 0 : static_cast<uint32_t>((uint64_t{1000} << 16) / rate);
+}
+static_assert(FrameDuration(30 << 8) == 33 * 256 + 85);
 
 namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
@@ -80,6 +83,7 @@ uint32_t FocusCaptureStandIn::AttachActuator() {
 }
 
 void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
+  if (lensStuck_) return;
   // The record takes the result, its request id included; its target stays unless the result
   // asks for a move to another position.
   const uint16_t target = applied_.position;
@@ -116,7 +120,7 @@ bool FocusCaptureStandIn::Wire() {
 }
 
 void FocusCaptureStandIn::FillScan(q6isp::sMetaDataFocusScan& scan) const {
-  scan.frameDuration = kFrameDuration;
+  scan.frameDuration = FrameDuration(frameRate_);
   for (size_t i = 0; i < 3; ++i) scan.stepSize[i] = board::kStepSizes[i];
   scan.focusScale = board::kLensPositionScale;
   scan.targetPosition = applied_.position;
@@ -155,7 +159,7 @@ CBuffer* FocusCaptureStandIn::BuildMetaData(const FrameExchange& exchange) {
   meta->head.width = kFrameWidth;
   meta->head.height = kFrameHeight;
   meta->head.dataSource = board::kChannel;
-  meta->head.frameRate = kFrameRate;
+  meta->head.frameRate = frameRate_;
   meta->head.cameraPosition = static_cast<uint8_t>(board::kChannel);
   FillScan(meta->focusScan);
   FillPhaseDetection(meta->pdafFrame, exchange);
@@ -256,6 +260,9 @@ void FocusCaptureStandIn::FillFrame(q6isp::sMetaData& meta, uint64_t exposureSta
   meta.focusFrame.channel = static_cast<uint8_t>(board::kChannel);
   meta.focusFrame.lensPosition = applied_.position;
   meta.focusFrame.lensUpdate = outstanding_ ? 1 : 0;
+  meta.focusBracket.captureMode = bracket_.captureMode;
+  meta.focusBracket.frameWord = bracket_.frameWord;
+  meta.focusBracket.captureDone = bracket_.captureDone;
 }
 
 }  // namespace focus_test

@@ -61,6 +61,15 @@ class FocusCaptureStandIn {
   uint64_t Frame(FrameExchange& exchange);
 
   void PhaseLineSet(FocusPhaseLine* line) { phaseLine_ = line; }
+  /// The bracket capture that the following frames carry (all 0: none).
+  void BracketSet(uint32_t captureMode, int16_t frameWord, uint8_t captureDone) {
+    bracket_ = {.captureMode = captureMode, .frameWord = frameWord, .captureDone = captureDone};
+  }
+  /// The frame rate that the following frames' records carry (8.8 frames a second; 30 at first).
+  void FrameRateSet(uint16_t rate) { frameRate_ = rate; }
+  /// A stuck lens: no focus result is applied, so the frames echo the record last applied, its
+  /// request count among it, however many requests follow.
+  void LensStuckSet(bool stuck) { lensStuck_ = stuck; }
   /// Whether the frames' host records carry the focus-map section (none by default).
   void FocusMapSectionSet(bool present) { focusMapSection_ = present; }
 
@@ -96,6 +105,13 @@ class FocusCaptureStandIn {
   bool outstanding_ = false;
   FocusPhaseLine* phaseLine_ = nullptr;
   bool focusMapSection_ = false;
+  struct Bracket {
+    uint32_t captureMode = 0;
+    int16_t frameWord = 0;
+    uint8_t captureDone = 0;
+  } bracket_;
+  bool lensStuck_ = false;
+  uint16_t frameRate_ = 30 << 8;
   uint64_t settledAt_ = 0;  ///< Time code.
   std::byte hintDebug_[kHintDebugSize] = {};
 };

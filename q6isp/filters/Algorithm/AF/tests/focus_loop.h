@@ -39,7 +39,6 @@ class LoopScenario : public rig::Scenario {
     return *reinterpret_cast<const q6isp::wire::sCIspMetaDataSharedAF*>(rig.exchange().afSection);
   }
 
-  rig::Board board;
   FocusRig rig;
   uint32_t frame = 0;
 };
