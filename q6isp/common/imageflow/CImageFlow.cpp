@@ -112,21 +112,15 @@ void CImageFlow::EnableCommonHRBuffer(size_t ch, bool on) { chDescr[ch].commonHR
 uint32_t CImageFlow::GetDepthMetaDataBufferSize(size_t) { return kDepthMetaDataBufferSize; }
 
 int CImageFlow::Reset(size_t ch) {
+  // Without the back end no channel is set up: the filters below do not exist, and the
+  // generation's capture channels would run their device discovery ahead of their rails, so that
+  // the start after it found the sensor half programmed.
+  if (!BackEndPresent()) return 0;
   sImageFlowChDescr& channel = chDescr[ch];
-  // The controller resets every channel whenever the host asks, also before the first start has
-  // made the back end and after a system stop has deleted it: only the filters that exist are
-  // reset then, and general processing has nothing left to stop.
-  const bool backEnd = hChronel != nullptr && mpAlgoControl != nullptr;
-  if (channel.generalProcessActive != 0) {
-    if (backEnd) {
-      GeneralProcessStop(ch);
-    } else {
-      channel.generalProcessActive = 0;
-    }
-  }
-  if (channel.hAE != nullptr) channel.hAE->Reset(ch, true);
-  if (hChronel != nullptr) hChronel->Reset(ch);
-  if (mpAlgoControl != nullptr) mpAlgoControl->Reset(ch);
+  if (channel.generalProcessActive != 0) GeneralProcessStop(ch);
+  channel.hAE->Reset(ch, true);
+  hChronel->Reset(ch);
+  mpAlgoControl->Reset(ch);
   if (channel.hLTM != nullptr) channel.hLTM->Reset(true);
   if (channel.hAWB != nullptr) channel.hAWB->Reset(ch, true);
   return 0;

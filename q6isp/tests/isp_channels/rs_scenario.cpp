@@ -1,7 +1,9 @@
-// The whole controller's reset from the host's side: the system reset before the first start, and
-// the reset that a suspend runs. Each resets all six channels' image flow: the frame history and
-// the capture wrappers of every channel (channels 0, 1, 4 and 5 on the synchronised wrapper, 2 and
-// 3 on the front one), judged from the stand-ins' record.
+// The whole controller's reset from the host's side: the reset that a suspend runs resets all six
+// channels' image flow, the frame history and the capture wrappers of every channel (channels 0, 1,
+// 4 and 5 on the synchronised wrapper, 2 and 3 on the front one), judged from the stand-ins'
+// record. Before the first start has set the channels up, and after a system stop has torn them
+// down, there is nothing of the graph to reset: a capture channel reset then would run its device
+// discovery ahead of its rails.
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -36,12 +38,12 @@ class ControllerReset : public channels_test::ChannelsScenario {
 };
 
 // Before the first start the graph has no back end (no frame history, exposure or algorithm
-// control yet): the reset reaches the capture wrappers alone, and the start still runs after it.
-TEST_F(ControllerReset, AResetBeforeTheFirstStartResetsTheCaptureWrappersOfEveryChannel) {
+// control yet): the reset reaches nothing of it, and the start runs after it.
+TEST_F(ControllerReset, AResetBeforeTheFirstStartLeavesTheGraphToTheStart) {
   ASSERT_NO_FATAL_FAILURE(Boot());
   ClearCalls();
   ASSERT_EQ(client.Call(CISP_CMD_RESET).status, Status::kDone);
-  ExpectEveryChannelsWrapperReset();
+  EXPECT_EQ(Calls(Target::kWrapper, Op::kChannelReset), 0u);
   EXPECT_EQ(Calls(Target::kChronel, Op::kReset), 0u);
   const StartStopCommand start{.selection = channels_test::kStartWideAndTele};
   EXPECT_EQ(client.Call(CISP_CMD_START, start).status, Status::kDone) << log();
@@ -58,14 +60,15 @@ TEST_F(ControllerReset, ASuspendResetsTheFrameHistoryAndWrappersOfEveryChannel) 
   ExpectEveryChannelsWrapperReset();
 }
 
-// After a system stop has deleted the back end, a suspend resets what is left and is answered.
-TEST_F(ControllerReset, ASuspendAfterASystemStopResetsTheWrappersAlone) {
+// After a system stop has deleted the back end, a suspend resets nothing of the graph and is
+// answered.
+TEST_F(ControllerReset, ASuspendAfterASystemStopResetsNothingOfTheGraph) {
   ASSERT_NO_FATAL_FAILURE(BootAndStart({.selection = channels_test::kStartWideAndTele}));
   ASSERT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
   ClearCalls();
   ASSERT_NO_FATAL_FAILURE(SuspendAndResume());
   EXPECT_EQ(Calls(Target::kChronel, Op::kReset), 0u);
-  ExpectEveryChannelsWrapperReset();
+  EXPECT_EQ(Calls(Target::kWrapper, Op::kChannelReset), 0u);
 }
 
 }  // namespace
