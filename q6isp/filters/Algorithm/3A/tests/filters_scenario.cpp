@@ -472,8 +472,9 @@ TEST_F(InfraredFlows, ABioCaptureAskedBeforeTheProjectorRunsAsTheDoubletsBracket
   ASSERT_EQ(FlowState(), "AuthFDAE");
   // Flood and projector pairs, two frames: not allowed while face-detect AE runs, so it waits and
   // moves the flow through GMC to the bio-metric doublet, which issues it.
-  ASSERT_EQ(Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 0, 0, 0, 2})->answer.result,
-            0u);
+  ASSERT_EQ(
+      Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 0, 0, 0, 2})->answer.result,
+      0u);
   const auto bracket = Frame(kNoStrobe);
   q6isp::sAEMetaDataExt result{};
   std::memcpy(&result, bracket->answer.aeResult,
