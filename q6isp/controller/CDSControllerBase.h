@@ -210,7 +210,7 @@ class CDSControllerBase : public CObject {
   virtual int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom*, bool*) { return 0; }
   virtual int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) { return 0; }
   virtual void FEStatSWReset(unsigned long) {}
-  virtual void ImageFlowReset() {}
+  virtual void ImageFlowReset(unsigned long) {}
   virtual int MasterChannelReset(unsigned long channel);
 
   /// The pool manager's callback for each message of buffers that goes to the host: 0, so the

@@ -112,6 +112,10 @@ void CImageFlow::EnableCommonHRBuffer(size_t ch, bool on) { chDescr[ch].commonHR
 uint32_t CImageFlow::GetDepthMetaDataBufferSize(size_t) { return kDepthMetaDataBufferSize; }
 
 int CImageFlow::Reset(size_t ch) {
+  // Without the back end no channel is set up: the filters below do not exist, and the
+  // generation's capture channels would run their device discovery ahead of their rails, so that
+  // the start after it found the sensor half programmed.
+  if (!BackEndPresent()) return 0;
   sImageFlowChDescr& channel = chDescr[ch];
   if (channel.generalProcessActive != 0) GeneralProcessStop(ch);
   channel.hAE->Reset(ch, true);

@@ -301,8 +301,13 @@ class CImageFlow : public CObject {
   virtual int AllocateBufForSplitPD(size_t, uint32_t, uint32_t, uint32_t) { return -1; }
   virtual void MultiCamSesionStatusGet(sCIspCmdMultiCamSessionStatus*) {}
   virtual void EnableCommonHRBuffer(size_t ch, bool on);
+  /// A channel's reset: its filters' state and its capture channel's. Before the first system
+  /// start has made the back end and after a system stop has deleted it, no channel is set up,
+  /// and a reset is nothing (0).
   virtual int Reset(size_t ch);
   virtual uint32_t GetDepthMetaDataBufferSize(size_t ch);
+  /// The back end (frame history, algorithm control and the filters of the processing) exists.
+  bool BackEndPresent() const { return hChronel != nullptr && mpAlgoControl != nullptr; }
 
   // Accessors of a channel's filters; the caller passes a valid channel.
   CICBase* ICGet(size_t ch) const { return chDescr[ch].hIC; }

@@ -152,6 +152,11 @@ int CImageFlowQ8::DeleteProcessBackEnd() {
   hAWBFCAMRGB = nullptr;
   delete hAWBBCAM;
   hAWBBCAM = nullptr;
+  // The channels' references to the exposure and white-balance filters go with them.
+  for (size_t ch = 0; ch < channelCount; ++ch) {
+    chDescr[ch].hAE = nullptr;
+    chDescr[ch].hAWB = nullptr;
+  }
   delete hUserAgent;
   hUserAgent = nullptr;
   delete hFDDcnProc;

@@ -53,7 +53,7 @@ int CImageFlowQ8::GeneralProcessStop(size_t ch) {
 
 int CImageFlowQ8::Reset(size_t ch) {
   const int base = CImageFlow::Reset(ch);
-  if (useMultiSyncCams != 1 || ch > 5) return base;
+  if (!BackEndPresent() || useMultiSyncCams != 1 || ch > 5) return base;
   if (IsMultiSyncChannel(ch)) return hICMultiSyncCams->ChannelReset(ch);
   return hICDualFront->ChannelReset(ch);
 }

@@ -164,8 +164,7 @@ class CDSControllerQ4 : public CDSControllerBase {
   void ComputeSinglePipelineMaxFESOutputSize(unsigned long channel);
   void ApplyFESAdjustment(unsigned long channel) override;
   void FEStatSWReset(unsigned long channel) override;
-  using CDSControllerBase::ImageFlowReset;
-  void ImageFlowReset(unsigned long channel);
+  void ImageFlowReset(unsigned long channel) override;
   // Sessions and properties (sessions.cpp).
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;

@@ -75,6 +75,9 @@ struct sAEBracketingRecord {
   };
 };
 static_assert(sizeof(sAEBracketingRecord) == sizeof(sAEBracketingParams) &&
+              offsetof(sAEBracketingRecord, kind) == offsetof(sAEBracketingParams, rgbIRTable) &&
+              offsetof(sAEBracketingRecord, frameCount) == offsetof(sAEBracketingParams, count) &&
+              offsetof(sAEBracketingRecord, manual) == offsetof(sAEBracketingParams, timeBased) &&
               offsetof(sAEBracketingRecord, master) == 4 &&
               offsetof(sAEBracketingRecord, limitA) == 8 &&
               offsetof(sAEBracketingRecord, frameCount) == 16 &&

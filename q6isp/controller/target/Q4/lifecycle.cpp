@@ -73,7 +73,7 @@ int CDSControllerQ4::Reset() {
   for (unsigned long ch = 0; ch < ChannelCountGet(); ++ch) {
     PropertyWrite(ch, kProperty6080, 0);
     FEStatSWReset(ch);
-    ImageFlowReset();
+    ImageFlowReset(ch);
     MasterChannelReset(ch);
     if (configurator_ != nullptr) {
       sDSCChannelLifecycle& life = ChannelInfoQ4Get(ch)->lifecycle;

@@ -175,14 +175,16 @@ struct sAEBracketingLists {
   std::byte reserved[24];
 };
 static_assert(sizeof(sAEBracketingLists) == 192);
+/// The channel controller fills it by byte offset: the infrared-table flag at 6, the frame count at
+/// 16.
 struct sAEBracketingParams {
   uint32_t mode;
   uint8_t resultValue;  ///< Copied into the result.
   uint8_t timeBased;
-  uint8_t count;  ///< Total frames.
+  uint8_t rgbIRTable;  ///< Whether `rgbIRValues` is present: an RGB and infrared bracket.
   uint32_t lowerLimit;
   uint32_t upperLimit;
-  uint8_t rgbIRTable;  ///< Whether `rgbIRValues` is present.
+  uint8_t count;  ///< Total frames.
   sAEBracketingLists lists;
   /// The 48-byte table: the infrared bracket reads it as words, the colour bracket as the focus
   /// positions of its two tracks (one i16 a frame).
@@ -197,7 +199,11 @@ struct sAEBracketingParams {
     uint32_t frameParameters[12][18];
   };
 };
-static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 864);
+static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 864 &&
+              offsetof(sAEBracketingParams, rgbIRTable) == 6 &&
+              offsetof(sAEBracketingParams, lowerLimit) == 8 &&
+              offsetof(sAEBracketingParams, count) == 16 &&
+              offsetof(sAEBracketingParams, lists) == 20);
 
 struct sAEUnifiedBracketingParams {
   uint32_t mode;  ///< 15 or 16.

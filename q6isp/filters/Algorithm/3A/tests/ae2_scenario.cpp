@@ -29,11 +29,10 @@ class BracketRecords : public ThreeAScenario {
 };
 
 TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
-  // Mode 0, count 3 (byte 6), limits 0, EV list A from byte 20: -256, 0, 256.
-  ASSERT_EQ(
-      Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 3u << 16, 0, 0, 0, 0xFF00, 0, 256})
-          ->answer.result,
-      0u);
+  // Mode 0, limits 0, count 3 (byte 16), EV list A from byte 20: -256, 0, 256.
+  ASSERT_EQ(Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 0, 0, 0, 3, 0xFF00, 0, 256})
+                ->answer.result,
+            0u);
   FrameResult bracket = Step(kColour, 1);
   for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
   const q6isp::sAEMetaDataExt result = bracket.Exposure();

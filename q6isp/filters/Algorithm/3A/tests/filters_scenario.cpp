@@ -164,9 +164,9 @@ class Sequences : public RigScenario {
     return static_cast<uint8_t>(result.reserved[0]);
   }
 
-  /// Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words.
-  static constexpr uint32_t kBracketWords[] = {0, 3u << 16, 0, 0, 0, static_cast<uint32_t>(-256),
-                                               0, 256};
+  /// Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words (the
+  /// frame count at byte 16).
+  static constexpr uint32_t kBracketWords[] = {0, 0, 0, 0, 3, static_cast<uint32_t>(-256), 0, 256};
   static constexpr std::span<const uint32_t> kBracket{kBracketWords};
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
@@ -274,7 +274,7 @@ TEST_F(Sequences, PostedResultsGoBackToTheChannelsPool) {
 TEST_F(Sequences, BracketingIssuesItsFramesThenSkipsTwo) {
   // Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words.
   const auto set = Setter(Filter::kAE, kAEBracketingParamsSet, 0,
-                          {0, 3u << 16, 0, 0, 0, static_cast<uint32_t>(-256), 0, 256});
+                          {0, 0, 0, 0, 3, static_cast<uint32_t>(-256), 0, 256});
   ASSERT_EQ(set->answer.result, 0u);
   // One frame issues the whole bracket; the machine then skips two frames.
   const auto bracket = Frame(1);
@@ -472,8 +472,9 @@ TEST_F(InfraredFlows, ABioCaptureAskedBeforeTheProjectorRunsAsTheDoubletsBracket
   ASSERT_EQ(FlowState(), "AuthFDAE");
   // Flood and projector pairs, two frames: not allowed while face-detect AE runs, so it waits and
   // moves the flow through GMC to the bio-metric doublet, which issues it.
-  ASSERT_EQ(Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 2u << 16})->answer.result,
-            0u);
+  ASSERT_EQ(
+      Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 0, 0, 0, 2})->answer.result,
+      0u);
   const auto bracket = Frame(kNoStrobe);
   q6isp::sAEMetaDataExt result{};
   std::memcpy(&result, bracket->answer.aeResult,
