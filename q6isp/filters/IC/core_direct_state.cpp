@@ -221,8 +221,7 @@ struct CImageCaptureCore::StateCommands {
     // whose sensor never streams: there a request is answered at once too, also one that waits
     // behind another, which the replay machine would not take before the reprocessing ends.
     const sReplayControl request = ReplayRequestOf(call);
-    if (f.StreamingGet() && f.streamingStarted_ != 0 && f.replay_.mode == 0 &&
-        request.mode == 0) {
+    if (f.StreamingGet() && f.streamingStarted_ != 0 && f.replay_.mode == 0 && request.mode == 0) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();
     } else {
