@@ -1,9 +1,10 @@
-// A replay that a host asks for on channel 0 while its capture filter is started for reprocessed
-// frames, on board 174. The filter streams no sensor frame then: the request is answered, and the
-// replay waits for a channel start. It once prepared the replay's frame at once, which took a
+// Replays that a host asks for on channel 0 while its capture filter is started for reprocessed
+// frames, on board 174. The filter streams no sensor frame then: each request is answered, and
+// the replay waits for a channel start. A replay once prepared its frame at once, which took a
 // host-metadata buffer from channel 0's pool and marked a frame in work that no frame end would
 // finish: the end of reprocessing waited for it until the controller gave up, and the host never
-// got the buffer back.
+// got the buffer back. A second request, queued behind the first, once waited for a frame too,
+// and held the controller, the end of reprocessing behind it included.
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -18,29 +19,52 @@ using namespace q6isp::wire;
 using namespace std::chrono_literals;
 using rig::CameraClient;
 
-using HostileCameraReprocessReplay = rig::HostileCameraFixture;
+class HostileCameraReprocessReplay : public rig::HostileCameraFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(rig::HostileCameraFixture::SetUp());
+    ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+    ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  }
+
+  /// A replay of one frame from a file that the host does not have: answered, and within
+  /// 100 ms of board time.
+  void ReplayAbsentFile() {
+    sCIspCmdChReplay replay{};
+    constexpr char kName[] = "replay/absent";
+    std::memcpy(replay.fileName, kName, sizeof kName);
+    replay.fileArgument = 1;
+    const rig::Time sent = board.now();
+    EXPECT_EQ(stream.client()
+                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
+                  .status,
+              Status::kDone);
+    EXPECT_LT(board.now() - sent, 100ms);
+  }
+
+  /// No frame is in work, so the end of reprocessing stops the capture filter at once, where the
+  /// controller gives up after 1.5 s; the main job then takes back every buffer lent to channel 0
+  /// and streams it again.
+  void ExpectTheEndOfReprocessingAtOnce() {
+    board.RunFor(100ms);
+    ExpectAnswering();
+    const rig::Time sent = board.now();
+    EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+    EXPECT_LT(board.now() - sent, 100ms);
+    ExpectAnswering();
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+};
 
 TEST_F(HostileCameraReprocessReplay, AReplayDuringRawReprocessingLeavesItsStopToEndAtOnce) {
-  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
-  // One frame from a file that the host does not have.
-  sCIspCmdChReplay replay{};
-  constexpr char kName[] = "replay/absent";
-  std::memcpy(replay.fileName, kName, sizeof kName);
-  replay.fileArgument = 1;
-  EXPECT_EQ(
-      stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay).status,
-      Status::kDone);
-  board.RunFor(100ms);
-  ExpectAnswering();
-  // No frame is in work, so the end of reprocessing stops the capture filter at once, where the
-  // controller gives up after 1.5 s.
-  const rig::Time sent = board.now();
-  EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
-  EXPECT_LT(board.now() - sent, 100ms);
-  ExpectAnswering();
-  // The main job takes back every buffer lent to channel 0 and streams it again.
-  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  ReplayAbsentFile();
+  ExpectTheEndOfReprocessingAtOnce();
+}
+
+TEST_F(HostileCameraReprocessReplay, ASecondReplayQueuedBehindTheFirstIsAnsweredToo) {
+  ReplayAbsentFile();
+  ReplayAbsentFile();
+  ExpectTheEndOfReprocessingAtOnce();
 }
 
 }  // namespace
