@@ -262,7 +262,12 @@ struct CImageCaptureCore::StateCommands {
   }
 
   static void PostStreamingStart(F& f, Call&) {
-    if (f.ReplayActive()) (void)f.ReplayStart();
+    // A replay's frames run only on a filter that streams frames of its own: a stopped one, or one
+    // started for reprocessed frames, arms none, and the frame begun here would stay in work with
+    // no frame end to finish it, and the next stop with it. The replay stays set for a later start.
+    const bool reprocessing = f.streamingMode_ == q6isp::core::streaming_mode::kReprocess5 ||
+                              f.streamingMode_ == q6isp::core::streaming_mode::kReprocess6;
+    if (f.ReplayActive() && f.StreamingGet() && !reprocessing) (void)f.ReplayStart();
   }
 
   static void PreviewScalerSet(F& f, Call& call) {
