@@ -39,6 +39,12 @@ CAlgoControlQ8::~CAlgoControlQ8() {
   for (size_t channel = 0; channel < ChannelCountGet(); ++channel) {
     ChannelQ8& q8 = q8_[channel];
     if (q8.lensShadingRecord != nullptr) q8.lensShadingRecord->Release();
+    // A channel that general processing still held when the graph went down was never stopped
+    // here: its flows go with the graph, its request index back to the engine. The index goes
+    // back without the channel's engine client's lock: the client may be deleted with its
+    // channel already, and the task that set the flows up has ended above, so nothing else
+    // reaches the cell; the flows that used the index were deleted before this filter.
+    ReturnRequestIndex(q8);
     HwDriversDelete(channel);
     delete q8.visCtrl;
   }

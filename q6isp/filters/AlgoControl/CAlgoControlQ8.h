@@ -139,6 +139,7 @@ class CAlgoControlQ8 : public CAlgoControl {
   // Flow set-up (flow_setup.cpp).
   void FlowsSetUp(size_t channel);
   void FlowsStop(size_t channel);
+  static void ReturnRequestIndex(ChannelQ8& q8);
   sFlowBaseSetupInfo SetupInfoFor(size_t channel) const;
   void FirstFrameInput(size_t channel, const q6isp::sMetaData& metaData);
 

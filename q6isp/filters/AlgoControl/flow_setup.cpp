@@ -149,11 +149,20 @@ void CAlgoControlQ8::FlowsStop(size_t channel) {
     static_cast<void>(ExitFlow(*flow, channel));
   }
   auto* client = static_cast<CIspEngineClientQ8*>(links.engineClient);
-  if (client != nullptr && CIspEngineClientQ8::pReqIndexPool != nullptr) {
+  if (client != nullptr) {
     CScopedLock guard(client->LockGet());
-    static_cast<void>(CIspEngineClientQ8::pReqIndexPool->Return(q8.requestCell));
+    ReturnRequestIndex(q8);
   }
   q8.requestCell = nullptr;
   q8.flowsStarted = false;
   q8.firstFramePending = false;
+}
+
+/// The request index goes back to the engine's class-wide pool, which outlives the graph and so
+/// this filter: one never given back is lost to every channel of every later system start.
+void CAlgoControlQ8::ReturnRequestIndex(ChannelQ8& q8) {
+  if (q8.requestCell != nullptr && CIspEngineClientQ8::pReqIndexPool != nullptr) {
+    static_cast<void>(CIspEngineClientQ8::pReqIndexPool->Return(q8.requestCell));
+  }
+  q8.requestCell = nullptr;
 }

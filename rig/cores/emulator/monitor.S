@@ -110,6 +110,9 @@ start:
   bl arm_heartbeat
   b ready
 
+// A whole period from now. It starts on the way back to the image, never before the rig's answer:
+// an answer that took longer than a period would find the next heartbeat due, and the image would
+// take it before its next instruction, for as long as the rig stays that slow.
 arm_heartbeat:
   ldr x0, [sp, #SLOT_HEARTBEAT_TICKS]
   cbz x0, 1f
@@ -132,7 +135,8 @@ trapped:
   stp x1, x2, [sp, #SLOT_FAULT_ADDRESS]
   cmp w0, #CAUSE_HEARTBEAT
   b.ne call_rig
-  bl arm_heartbeat
+  // Quiet until the image runs again.
+  msr cnthp_ctl_el2, xzr
   b call_rig
 
 ready:
@@ -182,6 +186,11 @@ answered:
   b.eq last_exception
 
 resume:
+  ldr w0, [sp, #SLOT_CAUSE]
+  cmp w0, #CAUSE_HEARTBEAT
+  b.ne 2f
+  bl arm_heartbeat
+2:
   // Writing HCR_EL2 is slow in QEMU, so only a change of the pending interrupts does it.
   ldr w0, [sp, #SLOT_PENDING]
   mov w1, #(HCR_BASE & 0xFFFF)
