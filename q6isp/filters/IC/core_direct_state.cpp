@@ -217,9 +217,11 @@ struct CImageCaptureCore::StateCommands {
     }
     // The last replayed frame answers a request on a streaming channel. A loop-back replay has
     // no last frame, so a request that starts one is answered at once, as one made while a
-    // loop-back replay runs is.
+    // loop-back replay runs is. Nor does a frame come to a filter started for reprocessed frames,
+    // whose sensor never streams: there a request is answered at once too, also one that waits
+    // behind another, which the replay machine would not take before the reprocessing ends.
     const sReplayControl request = ReplayRequestOf(call);
-    if (f.StreamingGet() && f.replay_.mode == 0 && request.mode == 0) {
+    if (f.StreamingGet() && f.streamingStarted_ != 0 && f.replay_.mode == 0 && request.mode == 0) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();
     } else {
@@ -260,7 +262,12 @@ struct CImageCaptureCore::StateCommands {
   }
 
   static void PostStreamingStart(F& f, Call&) {
-    if (f.ReplayActive()) (void)f.ReplayStart();
+    // A replay's frames run only on a filter that streams frames of its own: a stopped one, or one
+    // started for reprocessed frames, arms none, and the frame begun here would stay in work with
+    // no frame end to finish it, and the next stop with it. The replay stays set for a later start.
+    const bool reprocessing = f.streamingMode_ == q6isp::core::streaming_mode::kReprocess5 ||
+                              f.streamingMode_ == q6isp::core::streaming_mode::kReprocess6;
+    if (f.ReplayActive() && f.StreamingGet() && !reprocessing) (void)f.ReplayStart();
   }
 
   static void PreviewScalerSet(F& f, Call& call) {

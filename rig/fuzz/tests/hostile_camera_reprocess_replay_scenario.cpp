@@ -1,0 +1,86 @@
+// Replays that a host asks for on channel 0 while its capture filter is started for reprocessed
+// frames, on board 174. The filter streams no sensor frame then: each request is answered, and
+// the replay waits for a channel start. A replay once prepared its frame at once, which took a
+// host-metadata buffer from channel 0's pool and marked a frame in work that no frame end would
+// finish: the end of reprocessing waited for it until the controller gave up, and the host never
+// got the buffer back. A second request, queued behind the first, once waited for a frame too,
+// and held the controller, the end of reprocessing behind it included. A loop-back replay outlives
+// the end of reprocessing; the next start of reprocessing once began its frame, with the same
+// wait at the end of that reprocessing.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/command.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
+
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+using rig::CameraClient;
+
+class HostileCameraReprocessReplay : public rig::HostileCameraFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(rig::HostileCameraFixture::SetUp());
+    ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+    ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  }
+
+  /// A replay of one frame from a file that the host does not have, looping or not: answered,
+  /// and within 100 ms of board time.
+  void ReplayAbsentFile(bool loopBack = false) {
+    sCIspCmdChReplay replay{};
+    constexpr char kName[] = "replay/absent";
+    std::memcpy(replay.fileName, kName, sizeof kName);
+    replay.fileArgument = 1;
+    replay.loopback = loopBack ? 1 : 0;
+    const rig::Time sent = board.now();
+    EXPECT_EQ(stream.client()
+                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
+                  .status,
+              Status::kDone);
+    EXPECT_LT(board.now() - sent, 100ms);
+  }
+
+  /// No frame is in work, so the end of reprocessing stops the capture filter at once, where the
+  /// controller gives up after 1.5 s.
+  void EndReprocessing() {
+    board.RunFor(100ms);
+    ExpectAnswering();
+    const rig::Time sent = board.now();
+    EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+    EXPECT_LT(board.now() - sent, 100ms);
+    ExpectAnswering();
+  }
+
+  /// The end of reprocessing at once; the main job then takes back every buffer lent to channel 0
+  /// and streams it again.
+  void ExpectTheEndOfReprocessingAtOnce() {
+    EndReprocessing();
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+};
+
+TEST_F(HostileCameraReprocessReplay, AReplayDuringRawReprocessingLeavesItsStopToEndAtOnce) {
+  ReplayAbsentFile();
+  ExpectTheEndOfReprocessingAtOnce();
+}
+
+TEST_F(HostileCameraReprocessReplay, ASecondReplayQueuedBehindTheFirstIsAnsweredToo) {
+  ReplayAbsentFile();
+  ReplayAbsentFile();
+  ExpectTheEndOfReprocessingAtOnce();
+}
+
+TEST_F(HostileCameraReprocessReplay,
+       ALoopBackReplayLeftByReprocessingBeginsNoFrameWhenItStartsAgain) {
+  ReplayAbsentFile(/*loopBack=*/true);
+  EndReprocessing();
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  ExpectTheEndOfReprocessingAtOnce();
+}
+
+}  // namespace
