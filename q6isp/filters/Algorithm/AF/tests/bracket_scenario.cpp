@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_loop.h"
@@ -191,8 +192,30 @@ TEST_F(BracketHold, ACallerWhoseHoldNeverComesWhileFramesDoIsAnswered) {
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(HoldProperty(), 1u) << "the late hold";
   StartBracket();
+  EXPECT_FALSE(Returned()) << "the late hold's answer reached the new caller";
   EXPECT_EQ(FramesUntilReturned(2), 0);
   EXPECT_EQ(Status(), 0u);
+}
+
+// A request after a give-up, the lens still stuck, is a bracket of its own: its frames count for
+// 3.9 s from it, not from the first request, so it too is answered -1 two spans after it, and not
+// before a frame comes. Each caller that gave up is answered once only.
+TEST_F(BracketHold, ARequestAfterAGiveUpWaitsItsOwnTwoSpans) {
+  StartChannel();
+  ASSERT_EQ(rig.Step("lenstuck", 1), 0u);
+  ASSERT_EQ(rig.Step("manpos", 0, 150, 0), 0u);
+  ASSERT_EQ(Frame() & focus_test::posted::kLensMoved, 0u);
+  for (int request = 0; request < 2; ++request) {
+    SCOPED_TRACE("request " + std::to_string(request));
+    StartBracket();
+    EXPECT_FALSE(Returned()) << "answered before any frame";
+    const int returnedAt = FramesUntilReturned(300, false);
+    ASSERT_GE(returnedAt, 0) << "no answer in 10 s of frames";
+    EXPECT_LE(frameAt[returnedAt], 8800ms);
+    EXPECT_GT(SinceRequest(), 8800ms);
+    EXPECT_EQ(Status(), 0xFFFF'FFFFu);
+    EXPECT_EQ(HoldProperty(), 0u);
+  }
 }
 
 // Frames slower than the wait's span: 0.2 frames a second (51 in 8.8, a frame every 5,019.6 ms)
