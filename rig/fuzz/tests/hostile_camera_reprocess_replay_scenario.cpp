@@ -34,14 +34,8 @@ class HostileCameraReprocessReplay : public rig::HostileCameraFixture {
     ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
   }
 
-  /// A replay of one frame from a file that the host does not have, looping or not: answered,
-  /// and within 100 ms of board time.
-  void ReplayAbsentFile(bool loopBack = false) {
-    sCIspCmdChReplay replay{};
-    constexpr char kName[] = "replay/absent";
-    std::memcpy(replay.fileName, kName, sizeof kName);
-    replay.fileArgument = 1;
-    replay.loopback = loopBack ? 1 : 0;
+  /// The replay request is answered, and within 100 ms of board time.
+  void ExpectReplayAnsweredAtOnce(const sCIspCmdChReplay& replay) {
     const rig::Time sent = board.now();
     EXPECT_EQ(stream.client()
                   .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
@@ -50,8 +44,18 @@ class HostileCameraReprocessReplay : public rig::HostileCameraFixture {
     EXPECT_LT(board.now() - sent, 100ms);
   }
 
+  /// A replay of one frame from a file that the host does not have, looping or not.
+  void ReplayAbsentFile(bool loopBack = false) {
+    sCIspCmdChReplay replay{};
+    constexpr char kName[] = "replay/absent";
+    std::memcpy(replay.fileName, kName, sizeof kName);
+    replay.fileArgument = 1;
+    replay.loopback = loopBack ? 1 : 0;
+    ExpectReplayAnsweredAtOnce(replay);
+  }
+
   /// A replay of one frame from files that the host holds (cleared: a host-metadata record of no
-  /// version and no sections, and a raw frame), looping or not: answered within 100 ms.
+  /// version and no sections, and a raw frame), looping or not.
   void ReplayHeldFiles(bool loopBack) {
     constexpr size_t kFileBytes = 16 * 1024;
     auto& files = camera.back_channel().files();
@@ -62,12 +66,7 @@ class HostileCameraReprocessReplay : public rig::HostileCameraFixture {
     std::memcpy(replay.secondText, kHeldName, sizeof kHeldName);
     replay.fileArgument = 1;
     replay.loopback = loopBack ? 1 : 0;
-    const rig::Time sent = board.now();
-    EXPECT_EQ(stream.client()
-                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
-                  .status,
-              Status::kDone);
-    EXPECT_LT(board.now() - sent, 100ms);
+    ExpectReplayAnsweredAtOnce(replay);
   }
 
   /// The replay's metadata conversion logs this once a replayed frame.
@@ -140,9 +139,7 @@ TEST_F(HostileCameraReprocessReplay, AReplayLeftByReprocessingReplaysItsFilesFro
     sCIspCmdChReplay none{};
     std::memcpy(none.fileName, kHeldName, sizeof kHeldName);
     std::memcpy(none.secondText, kHeldName, sizeof kHeldName);
-    EXPECT_EQ(
-        stream.client().Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), none).status,
-        Status::kDone);
+    ExpectReplayAnsweredAtOnce(none);
   }
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
