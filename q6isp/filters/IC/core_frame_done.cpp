@@ -182,14 +182,17 @@ void CImageCaptureCore::ProjectorFrameDone() {
   }
 }
 
-// Step 9: a looping replay starts its next frame at once; at its last frame the host's buffers
-// go back, the replay command is acknowledged and the replay machine is told it is done.
+// Step 9: a replay with frames left starts its next frame at once; at its last frame the host's
+// buffers go back, the replay command is acknowledged and the replay machine is told it is done.
 void CImageCaptureCore::ReplayFrameDone() {
   if (!ReplayActive()) return;
   ++counters_.replayProcessedFrames;
   const bool looping = replay_.mode != 0;
   if (replay_.frameIndex < replay_.frameCount) {
-    if (looping && stopState_ != q6isp::core::eStopState::kStopRequested) {
+    // A replay that runs its frames once goes on to its next frame as a looping one does: no
+    // frame start begins a replayed frame, and the command would wait for a last frame that never
+    // came.
+    if (stopState_ != q6isp::core::eStopState::kStopRequested) {
       NewFrameProcessing(static_cast<uint32_t>(streamingMode_));
     }
   } else {
