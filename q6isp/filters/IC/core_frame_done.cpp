@@ -189,9 +189,9 @@ void CImageCaptureCore::ReplayFrameDone() {
   ++counters_.replayProcessedFrames;
   const bool looping = replay_.mode != 0;
   if (replay_.frameIndex < replay_.frameCount) {
-    // A replay that runs its frames once goes on to its next frame as a looping one does: no
-    // frame start begins a replayed frame, and the command would wait for a last frame that never
-    // came.
+    // A replay that runs its frames once goes on to its next frame here too, as a looping one
+    // does: during a replay a frame start begins no frame, so nothing else would, and its command
+    // would wait for a last frame that never comes.
     if (stopState_ != q6isp::core::eStopState::kStopRequested) {
       NewFrameProcessing(static_cast<uint32_t>(streamingMode_));
     }
