@@ -6,15 +6,12 @@
 // controller and every host command after it.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/wire.h"
-#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
@@ -22,12 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
-using rig::CameraClient;
 
 constexpr uint32_t kFrames = 3;
-/// The host-metadata record of a replayed frame, the size the image delivers: no sections, so no
-/// lines of raw data to read, and a version of its own, which the replay logs frame by frame.
-constexpr size_t kMetadataBytes = 17024;
+/// Frame k's host-metadata record is of version kFirstVersion + k, which the replay logs frame by
+/// frame.
 constexpr uint32_t kFirstVersion = 40;
 constexpr char kName[] = "stored";
 /// The replay's metadata conversion logs this once a replayed frame, with the record's version.
@@ -35,28 +30,8 @@ constexpr std::string_view kFrameReplayed = "Metadata version not matching, inpu
 
 class HostileCameraOnceReplay : public rig::HostileCameraFixture {
  protected:
-  /// The files "stored-0.meta", "stored-0.raw" … of a replay of kFrames frames, frame k's record
-  /// of version kFirstVersion + k.
-  void StoreFrames() {
-    for (uint32_t frame = 0; frame < kFrames; ++frame) {
-      const std::string base = std::string(kName) + "-" + std::to_string(frame);
-      std::vector<std::byte> meta(kMetadataBytes);
-      (void)base::Store(std::span(meta), base::Le<uint32_t>{kFirstVersion + frame}, 0);
-      camera.back_channel().files()[base + ".meta"] = std::move(meta);
-      camera.back_channel().files()[base + ".raw"].clear();
-    }
-  }
-
-  /// A replay of `frames` frames of the numbered files kName; its answer.
-  Status ReplayFiles(uint32_t frames) {
-    sCIspCmdChReplay replay{};
-    std::memcpy(replay.fileName, kName, sizeof kName);
-    std::memcpy(replay.secondText, kName, sizeof kName);
-    replay.fileArgument = frames;
-    return stream.client()
-        .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
-        .status;
-  }
+  void StoreFrames() { StoreReplayFrames(kName, kFrames, kFirstVersion); }
+  Status ReplayFiles(uint32_t frames) { return HostileCameraFixture::ReplayFiles(kName, frames); }
 
   /// The versions of the records replayed so far, in the order they were replayed.
   std::vector<uint32_t> VersionsReplayed() {
