@@ -182,14 +182,17 @@ void CImageCaptureCore::ProjectorFrameDone() {
   }
 }
 
-// Step 9: a looping replay starts its next frame at once; at its last frame the host's buffers
-// go back, the replay command is acknowledged and the replay machine is told it is done.
+// Step 9: a replay with frames left starts its next frame at once; at its last frame the host's
+// buffers go back, the replay command is acknowledged and the replay machine is told it is done.
 void CImageCaptureCore::ReplayFrameDone() {
   if (!ReplayActive()) return;
   ++counters_.replayProcessedFrames;
   const bool looping = replay_.mode != 0;
   if (replay_.frameIndex < replay_.frameCount) {
-    if (looping && stopState_ != q6isp::core::eStopState::kStopRequested) {
+    // A replay that runs its frames once goes on to its next frame here too, as a looping one
+    // does: during a replay a frame start begins no frame, so nothing else would, and its command
+    // would wait for a last frame that never comes.
+    if (stopState_ != q6isp::core::eStopState::kStopRequested) {
       NewFrameProcessing(static_cast<uint32_t>(streamingMode_));
     }
   } else {

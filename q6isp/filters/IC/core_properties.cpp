@@ -116,7 +116,8 @@ struct CImageCaptureCore::PropertyTable {
   /// 0x53E: a replay of the file "/BioCap" from its first frame; the replay acknowledges. Only
   /// a streaming channel replays: before its start the request is kept and the write is
   /// answered at once, as a request that the replay machine refuses is, since no replay would
-  /// answer it and the controller waits for the answer.
+  /// answer it and the controller waits for the answer. So is one made while a loop-back replay
+  /// runs, as the replay command is: the loop has no last frame, and the request waits behind it.
   static uint32_t BioCapReplay(F& f, uint32_t, bool) {
     sReplayControl request{};
     constexpr char kName[] = "/BioCap";
@@ -126,7 +127,7 @@ struct CImageCaptureCore::PropertyTable {
     request.inputType = kBioCapSource;
     request.frameIndex = 0;
     request.frameCount = 1;
-    const bool deferred = f.StreamingGet();
+    const bool deferred = f.StreamingGet() && f.replay_.mode == 0;
     if (deferred) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();

@@ -2,12 +2,15 @@
 // streaming, and what their checks ask of it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,36 @@ class HostileCameraFixture : public Scenario {
     std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
     (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
     stream.NameBuffersOf(bytes);
+    return stream.client()
+        .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
+        .status;
+  }
+
+  /// The host's files of a replay of `frames` frames named `name`: "<name>-k.meta", a
+  /// host-metadata record of the size the image delivers with no sections (so no lines of raw data
+  /// to read) and version `first_version` + k, and an empty "<name>-k.raw".
+  void StoreReplayFrames(std::string_view name, uint32_t frames, uint32_t first_version = 0) {
+    constexpr size_t kMetadataBytes = 17024;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+      const std::string base = std::string(name) + "-" + std::to_string(frame);
+      std::vector<std::byte> meta(kMetadataBytes);
+      (void)base::Store(std::span(meta), base::Le<uint32_t>{first_version + frame}, 0);
+      camera.back_channel().files()[base + ".meta"] = std::move(meta);
+      camera.back_channel().files()[base + ".raw"].clear();
+    }
+  }
+
+  /// Sends channel 0 a replay of `frames` frames of the files named `name` (numbered, or one pair
+  /// without a number for a single frame), looping back when `loopback` is set. Answers the
+  /// command's status.
+  q6isp::wire::Status ReplayFiles(std::string_view name, uint32_t frames, bool loopback = false) {
+    using namespace q6isp::wire;
+    sCIspCmdChReplay request{};
+    const size_t length = std::min(name.size(), sCIspCmdChReplay::kNameLength - 1);
+    std::copy_n(name.data(), length, request.fileName);
+    std::copy_n(name.data(), length, request.secondText);
+    request.fileArgument = frames;
+    request.loopback = loopback ? 1u : 0u;
     return stream.client()
         .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
         .status;

@@ -1,8 +1,9 @@
 // Channel 0's answers that its core capture filter once held for ever, and with them the
 // controller's task, on board 174 with channel 0 streaming: the stored-frame replay that capture
-// property 0x53E asks for, whose answer waited for a replay that a stopped channel never runs;
-// and a start of the camera without its sensor, whose streaming start waited for a capture start
-// that never ran. Each is answered, and the image goes on.
+// property 0x53E asks for, whose answer waited for a replay that a stopped channel never runs, or
+// for one queued behind a loop-back replay that never ends; and a start of the camera without its
+// sensor, whose streaming start waited for a capture start that never ran. Each is answered, and
+// the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,14 @@
 namespace {
 
 using namespace q6isp::wire;
+using namespace std::chrono_literals;
 using rig::CameraClient;
 
 class HostileCameraHeldAnswer : public rig::HostileCameraFixture {
  protected:
   static constexpr uint32_t kBioCapReplay = 0x53E;
+  /// The replay's metadata conversion logs this once a frame replayed from a record of no version.
+  static constexpr char kFrameReplayed[] = "Metadata version not matching, input(0)";
 
   /// Writes the replay property on channel 0; the answer comes within the client's deadline.
   void WriteReplay() {
@@ -44,6 +48,20 @@ TEST_F(HostileCameraHeldAnswer, AReplayPropertyWrittenOnAStoppedChannelIsAnswere
     WriteReplay();
     ExpectAnswering();
   }
+}
+
+// A loop-back replay from host memory runs on the streaming channel: the property's replay waits
+// behind it, and a loop has no last frame to answer it.
+TEST_F(HostileCameraHeldAnswer, AReplayPropertyWrittenWhileALoopBackReplayRunsIsAnswered) {
+  ASSERT_EQ(ReplayFromHostMemory(1, /*loopback=*/1), Status::kDone);
+  board.RunFor(50ms);
+  const size_t looping = log().size();
+  WriteReplay();
+  ExpectAnswering();
+  // The loop goes on; the main job's stop ends it.
+  board.RunFor(50ms);
+  EXPECT_NE(log().find(kFrameReplayed, looping), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 TEST_F(HostileCameraHeldAnswer, ACameraStartedWithoutItsSensorIsAnswered) {

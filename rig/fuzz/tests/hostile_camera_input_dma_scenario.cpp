@@ -59,22 +59,22 @@ TEST_F(HostileCameraInputDma, TheStopAfterAReplayThatRanItsFramesFromTheStartEnd
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
-// A replay of two frames from host memory runs its first frame only (a replay that does not wrap
-// goes on to no next frame) until the channel stops. The stop gives the host's buffers back, so the
-// next start streams from the sensor instead of replaying from them.
+// A replay of a hundred frames from host memory, a frame period apart, still has frames left when
+// the channel stops after 200 ms. The stop gives the host's buffers back, so the next start streams
+// from the sensor instead of replaying from them.
 TEST_F(HostileCameraInputDma, TheStartAfterTheStopOfAReplayWithFramesLeftReplaysNothing) {
   ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-  SendReplayFromHostMemory(2);
+  SendReplayFromHostMemory(100);
   EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
   ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
-  const size_t replayed = log().find(kFrameReplayed);
-  ASSERT_NE(replayed, std::string::npos);
+  ASSERT_NE(log().find(kFrameReplayed), std::string::npos);
   const rig::Time sent = board.now();
   EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
   EXPECT_LT(board.now() - sent, 100ms);
+  const size_t stopped = log().size();
   EXPECT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
   ASSERT_NO_FATAL_FAILURE(board.RunFor(200ms));
-  EXPECT_EQ(log().find(kFrameReplayed, replayed + 1), std::string::npos);
+  EXPECT_EQ(log().find(kFrameReplayed, stopped), std::string::npos);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

@@ -4,14 +4,12 @@
 // camera's devices on the dummy bus only the replay's own stop ends it. A replay of no frames
 // ends it, and the main job then streams the sensor's frames again.
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/tests/hostile_camera_fixture.h"
 
@@ -19,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
-using rig::CameraClient;
 
 /// Both files are cleared: a host-metadata record of no version and no sections, and a raw frame.
 constexpr size_t kFileBytes = 16 * 1024;
@@ -38,16 +35,7 @@ class HostileCameraReplayFile : public rig::HostileCameraFixture {
   }
 
   /// A replay of `frames` frames of the numbered files named kName (one frame: no index).
-  void SendReplay(uint32_t frames) {
-    sCIspCmdChReplay replay{};
-    std::memcpy(replay.fileName, kName, sizeof kName);
-    std::memcpy(replay.secondText, kName, sizeof kName);
-    replay.fileArgument = frames;
-    EXPECT_EQ(stream.client()
-                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
-                  .status,
-              Status::kDone);
-  }
+  void SendReplay(uint32_t frames) { EXPECT_EQ(ReplayFiles(kName, frames), Status::kDone); }
 
   size_t FramesReplayed() {
     size_t count = 0;
