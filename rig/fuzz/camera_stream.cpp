@@ -255,9 +255,9 @@ void CameraStream::PowerDownForTheSensor() {
   Fail("%.*s", static_cast<int>(kPoweredDownForTheSensor.size()), kPoweredDownForTheSensor.data());
 }
 
-void CameraStream::AwaitCommands() {
+void CameraStream::AwaitCommands(base::FunctionRef<bool()> answer_held) {
   HostChannel& io = camera_.host().channel("IO");
-  const auto settled = [&] { return io.idle() || camera_.host().stopped(); };
+  const auto settled = [&] { return io.idle() || camera_.host().stopped() || answer_held(); };
   // A command that waits for frames is answered while the stream goes on; one that waits for
   // the back channel's answer to come or to time out takes as long without frames, and far less
   // of the rig's own time.

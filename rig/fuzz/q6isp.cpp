@@ -144,10 +144,9 @@ class CameraTarget final : public HostileTarget {
   }
 
   void CheckMainJob() override {
-    if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
+    AwaitCommandsPastHeldAnswers();
     // The media bus is closed while the image's holdings are measured, at rest as after boot;
     // the host closes it once its commands are answered.
-    stream_.AwaitCommands();
     engine_.Close(places_);
     stream_.CheckMainJob();
     (void)engine_.Open(places_);
@@ -155,6 +154,19 @@ class CameraTarget final : public HostileTarget {
   }
 
  private:
+  /// A back-channel answer held back, or lost past the image's wait, holds the back channel and
+  /// the commands queued behind it as long; one that a queued command's request takes while the
+  /// host waits holds them again. The host idles out each hold before it waits on, so that its
+  /// wait counts only the commands' own time. Holds end: only the bends armed by the traffic make
+  /// them.
+  void AwaitCommandsPastHeldAnswers() {
+    const auto held = [this] { return answers_.held() > Duration::zero(); };
+    do {
+      if (held()) stream_.Idle(answers_.held());
+      stream_.AwaitCommands(held);
+    } while (held());
+  }
+
   /// Channel words mostly name the two cameras; now and then another channel, a mask or the
   /// master bit.
   static uint32_t ChannelWord(Mutator& m) {
