@@ -255,9 +255,9 @@ void CameraStream::PowerDownForTheSensor() {
   Fail("%.*s", static_cast<int>(kPoweredDownForTheSensor.size()), kPoweredDownForTheSensor.data());
 }
 
-void CameraStream::AwaitCommands() {
+void CameraStream::AwaitCommands(base::FunctionRef<bool()> answer_held) {
   HostChannel& io = camera_.host().channel("IO");
-  const auto settled = [&] { return io.idle() || camera_.host().stopped(); };
+  const auto settled = [&] { return io.idle() || camera_.host().stopped() || answer_held(); };
   // A command that waits for frames is answered while the stream goes on; one that waits for
   // the back channel's answer to come or to time out takes as long without frames, and far less
   // of the rig's own time.
@@ -477,6 +477,10 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
   }
   if (setup == Setup::kAfterTraffic) {
     const uint32_t word = CameraClient::ChannelWord(kWideChannel);
+    // Raw reprocessing outlasts a system stop, which leaves the channel idle, where its end is
+    // refused; while it stands the channel start is refused. The host that started it ends it
+    // here, with the channel configured again.
+    (void)client_.Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word);
     // The exposure's frame-rate limits outlast a stop and a selection; 0 gives back the
     // configuration's own range, which the first start had. The capture line keeps the rate it
     // last started at and starts at it again unless a rate is asked for: the maximum asks for

@@ -67,8 +67,8 @@ class CameraStream {
   /// Waits until every command on "IO" is answered, holding both cameras' streams while a command
   /// waits for the back channel. An image that the host's traffic suspended or shut down answers
   /// nothing more: the wait ends there, the camera's power is taken, and the run fails as that
-  /// stop.
-  void AwaitCommands();
+  /// stop. It also ends, unanswered commands left, once `answer_held` holds.
+  void AwaitCommands(base::FunctionRef<bool()> answer_held = [] { return false; });
   /// Lets `span` pass with both cameras' streams held: the image waits without frames. It ends
   /// early, as AwaitCommands() does, at a stop.
   void Idle(Duration span);

@@ -3,10 +3,12 @@
 // on "BUF_H2T" with bent pools, plane counts, sizes and addresses; the host's answers on "IO_T2H"
 // bent, late or lost; host memory that a command names rewritten while the image reads it; and
 // the hub's records on the camera's links and the neural engine's on its media bus bent.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/wire.h"
@@ -48,6 +50,12 @@ constexpr size_t kMostRewritten = 256;
 /// The shortest door-bell cadence sent: the board runs a timer interrupt of the image's that
 /// often at about ten times real time under the sanitizers.
 constexpr uint32_t kLeastCadenceUs = 100;
+/// A frame-coalescing cadence sets how often the image rings the host for every channel of the
+/// group of "BUF_T2H", shared memory and "IO" among them: each command's answer waits for the next
+/// period, and a remote-procedure check for four (two allocations and two releases). A cadence
+/// this slow or slower delays each answer and frame of the main job by as much, and the commands
+/// that it waits behind can take longer than its wait.
+constexpr uint32_t kSlowCadenceUs = 10'000;
 /// The sensor test patterns whose frames the wide camera's model renders: colour bars (0), the
 /// four solid colours (1-4) and PN31 (6), which changes the link and not the pixels. The driver
 /// writes every other pattern's number, or a mode of its own, as a pattern mode that the model has
@@ -123,19 +131,22 @@ class CameraTarget final : public HostileTarget {
   /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes,
   /// also where the main job is the first to meet the stopped image; so does the main job's
   /// power-down of a camera whose channel 0 lost its sensor.
-  std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
+  std::optional<std::string> PrescribedStop(std::string_view failure,
+                                            std::string_view way) override {
     if (failure.find(CameraStream::kPoweredDownForTheSensor) != std::string_view::npos)
       return "powered down by the host to find channel 0's sensor again";
     if (failure.find(CameraStream::kStoppedAtTheHostsCommand) != std::string_view::npos)
       return "powered down or suspended at the host's command";
+    if (way == "main job" && slowest_cadence_us_ >= kSlowCadenceUs)
+      return "door-bells coalesced over " + std::to_string(kSlowCadenceUs / 1000) +
+             " ms or more, as the host's frame-coalescing command asked";
     return PowerDownStop(failure);
   }
 
   void CheckMainJob() override {
-    if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
+    AwaitCommandsPastHeldAnswers();
     // The media bus is closed while the image's holdings are measured, at rest as after boot;
     // the host closes it once its commands are answered.
-    stream_.AwaitCommands();
     engine_.Close(places_);
     stream_.CheckMainJob();
     (void)engine_.Open(places_);
@@ -143,6 +154,19 @@ class CameraTarget final : public HostileTarget {
   }
 
  private:
+  /// A back-channel answer held back, or lost past the image's wait, holds the back channel and
+  /// the commands queued behind it as long; one that a queued command's request takes while the
+  /// host waits holds them again. The host idles out each hold before it waits on, so that its
+  /// wait counts only the commands' own time. Holds end: only the bends armed by the traffic make
+  /// them.
+  void AwaitCommandsPastHeldAnswers() {
+    const auto held = [this] { return answers_.held() > Duration::zero(); };
+    do {
+      if (held()) stream_.Idle(answers_.held());
+      stream_.AwaitCommands(held);
+    } while (held());
+  }
+
   /// Channel words mostly name the two cameras; now and then another channel, a mask or the
   /// master bit.
   static uint32_t ChannelWord(Mutator& m) {
@@ -187,11 +211,13 @@ class CameraTarget final : public HostileTarget {
   /// A door-bell cadence of a few microseconds has the image take a timer interrupt that often,
   /// for as long as it stands: while the image then waits out a lost answer (500 s), the board
   /// would run hundreds of millions of them. Such a cadence is sent as the least the board runs.
+  /// The slowest one taken is kept for the main job.
   void KeepCadenceRunnable(const Slot& slot) {
     const auto record = Taken(slot);
     const auto command = record ? base::Load<FrameCoalesceCommand>(*record) : std::nullopt;
     if (!command || command->header.id != CISP_CMD_FRAME_COALESCE_FREQ_SET) return;
     const uint32_t cadence = command->cadence_us;
+    slowest_cadence_us_ = std::max(slowest_cadence_us_, cadence);
     if (cadence == 0 || cadence >= kLeastCadenceUs) return;
     camera_.memory().Write(slot.address + offsetof(FrameCoalesceCommand, cadence_us),
                            base::Le<uint32_t>(kLeastCadenceUs));
@@ -317,6 +343,8 @@ class CameraTarget final : public HostileTarget {
   std::map<uint32_t, std::vector<BufferLender::Buffer>> named_at_;
   /// The bent buffers' tags, apart from the frame host's.
   uint64_t next_tag_ = CameraStream::kFirstForeignTag;
+  /// The slowest frame-coalescing cadence that the image may have taken since its boot.
+  uint32_t slowest_cadence_us_ = 0;
 };
 
 }  // namespace
