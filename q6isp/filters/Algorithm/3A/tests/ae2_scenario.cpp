@@ -29,8 +29,8 @@ class BracketRecords : public ThreeAScenario {
 };
 
 TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
-  // Mode 0, limits 0, count 3 (byte 16), EV list A from byte 20: -256, 0, 256.
-  ASSERT_EQ(Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 0, 0, 0, 3, 0xFF00, 0, 256})
+  // Mode 0, limits 0, count 3 (byte 16), EV list A from byte 20, one i16 a frame: -256, 0, 256.
+  ASSERT_EQ(Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 0, 0, 0, 3, 0x0000'FF00, 256})
                 ->answer.result,
             0u);
   FrameResult bracket = Step(kColour, 1);
@@ -98,8 +98,8 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
 TEST_F(BracketRecords, FocusTracksLengthenTheFrameBeforeALensMove) {
   q6isp::sAEBracketingParams params{};
   params.count = 3;
-  params.lists.listA[0] = 0xFF00;
-  params.lists.listA[2] = 256;
+  params.lists.ev.listA[0] = -256;
+  params.lists.ev.listA[2] = 256;
   for (auto& track : params.focusTracks) {
     track[1] = 100;
     track[2] = 100;
