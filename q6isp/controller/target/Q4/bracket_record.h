@@ -93,6 +93,26 @@ static_assert(sizeof(sAEBracketingRecord) == sizeof(sAEBracketingParams) &&
               offsetof(sAEBracketingRecord, face.words) == 308 &&
               offsetof(sAEBracketingRecord, face.probes) == 320 &&
               offsetof(sAEBracketingRecord, face.orders) == 344);
+// The exposure filter reads each list where this layer writes it.
+static_assert(
+    offsetof(sAEBracketingRecord, ev.values) == offsetof(sAEBracketingParams, lists.ev.listA) &&
+    offsetof(sAEBracketingRecord, ev.secondValues) ==
+        offsetof(sAEBracketingParams, lists.ev.listB) &&
+    offsetof(sAEBracketingRecord, exposures) == offsetof(sAEBracketingParams, lists.timeListA) &&
+    offsetof(sAEBracketingRecord, gains) == offsetof(sAEBracketingParams, lists.gainListA) &&
+    offsetof(sAEBracketingRecord, slaveExposures) ==
+        offsetof(sAEBracketingParams, lists.timeListB) &&
+    offsetof(sAEBracketingRecord, slaveGains) == offsetof(sAEBracketingParams, lists.gainListB) &&
+    offsetof(sAEBracketingRecord, frameWords) == offsetof(sAEBracketingParams, lists.frameWords) &&
+    offsetof(sAEBracketingRecord, focusPositions) == offsetof(sAEBracketingParams, focusTracks) &&
+    offsetof(sAEBracketingRecord, focusSeconds) ==
+        offsetof(sAEBracketingParams, focusTracks) + sizeof(int16_t[kBracketFrames]) &&
+    offsetof(sAEBracketingRecord, face.patterns) == offsetof(sAEBracketingParams, faceId.kinds) &&
+    offsetof(sAEBracketingRecord, face.words) == offsetof(sAEBracketingParams, faceId.orderMode) &&
+    offsetof(sAEBracketingRecord, face.probes) == offsetof(sAEBracketingParams, faceId.patterns) &&
+    offsetof(sAEBracketingRecord, face.orders) ==
+        offsetof(sAEBracketingParams, faceId.projectorFirst) &&
+    offsetof(sAEBracketingRecord, projectors) == offsetof(sAEBracketingParams, frameParameters));
 
 /// One camera's frames of a unified bracket.
 struct sUnifiedBracketCamera {

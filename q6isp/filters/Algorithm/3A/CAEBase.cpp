@@ -271,7 +271,7 @@ int CAEBase::BracketingParamsSet(size_t channel, const sAEBracketingParams* para
             .upperLimit = params->upperLimit,
             .rgbIRTable = params->rgbIRTable,
             .lists = &params->lists,
-            .frameWords = params->frameWords,
+            .focusTracks = params->focusTracks[0],
             .rgbIRValues = params->rgbIRValues};
   }
   return PostArgs(kAEBracketingParamsSet, channel, now, args);

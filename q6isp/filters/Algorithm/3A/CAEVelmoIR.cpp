@@ -259,7 +259,6 @@ void CopyBracketing(q6isp::sAEBracketingParams& to, const ae_args::Bracketing& a
   to.upperLimit = args.upperLimit;
   to.rgbIRTable = args.rgbIRTable;
   if (args.lists != nullptr) to.lists = *args.lists;
-  if (args.frameWords != nullptr) std::copy_n(args.frameWords, 12, to.frameWords);
   // The second table: 864 bytes for the per-frame bracket, else 96.
   if (args.rgbIRValues != nullptr) {
     const size_t words = args.mode == kAEBracketingPerFrame ? sizeof(to.frameParameters) / 4 : 24;

@@ -226,7 +226,7 @@ void CmdBracketingParamsSet(CAMFBase& f, int, void* p) {
   params.upperLimit = args.upperLimit;
   params.rgbIRTable = args.rgbIRTable;
   if (args.lists != nullptr) params.lists = *args.lists;
-  if (args.frameWords != nullptr) std::copy_n(args.frameWords, 12, params.frameWords);
+  if (args.focusTracks != nullptr) std::copy_n(args.focusTracks, 24, params.focusTracks[0]);
   if (args.rgbIRTable != 0 && args.rgbIRValues != nullptr) {
     std::copy_n(args.rgbIRValues, 24, params.rgbIRValues);
   }

@@ -165,18 +165,42 @@ struct sAntiFlickerTuningParamters {
 
 /// Legacy bracketing. The three table parts stay in the caller's record; the command carries the
 /// scalars and their addresses.
-struct sAEBracketingLists {
-  uint32_t
-      listA[12];      ///< EV in 8.8 (i16 in the low half), or exposure times in µs when time based.
-  int16_t listB[12];  ///< EV in 8.8.
-  uint16_t gainListA[12];
-  uint32_t timeListB[12];  ///< µs.
-  uint16_t gainListB[12];
-  std::byte reserved[24];
+///
+/// The EV form's two lists: EV in 8.8 (or the frame's code), the first camera's and the second's.
+struct sAEBracketingEVLists {
+  int16_t listA[12];
+  int16_t listB[12];
 };
-static_assert(sizeof(sAEBracketingLists) == 192);
+/// The first table, 192 bytes from byte 20, laid out as the channel controller writes it.
+struct sAEBracketingLists {
+  union {
+    sAEBracketingEVLists ev;
+    uint32_t timeListA[12];  ///< µs, when time based: the EV form's place.
+  };
+  uint16_t gainListA[12];   ///< 8.8.
+  uint32_t timeListB[12];   ///< µs.
+  uint16_t gainListB[12];   ///< 8.8.
+  uint32_t frameWords[12];  ///< Infrared brackets: each frame's extra frame time, µs.
+};
+static_assert(sizeof(sAEBracketingLists) == 192 && offsetof(sAEBracketingLists, ev.listB) == 24 &&
+              offsetof(sAEBracketingLists, gainListA) == 48 &&
+              offsetof(sAEBracketingLists, timeListB) == 72 &&
+              offsetof(sAEBracketingLists, gainListB) == 120 &&
+              offsetof(sAEBracketingLists, frameWords) == 144);
+/// The second table's form for the face-identification brackets: the frames' kinds, the bracket's
+/// order mode and kind-table rows, the frames' (or pairs') pattern values and the pairs' order.
+struct sAEFaceIdBracketing {
+  uint32_t kinds[12];  ///< The projector pattern codes: 3 or 0 is a flood.
+  uint32_t orderMode;  ///< 0 flood first, 1 random, 2 by each pair's flag.
+  uint32_t kindRow;    ///< 1-6: the row of kind tables 1 to 3; else none.
+  uint32_t kindRow4;   ///< 1-4: the row of kind table 4.
+  uint16_t patterns[12];
+  uint16_t projectorFirst[6];  ///< Per pair, with order mode 2.
+};
+static_assert(sizeof(sAEFaceIdBracketing) == 96 && offsetof(sAEFaceIdBracketing, patterns) == 60 &&
+              offsetof(sAEFaceIdBracketing, projectorFirst) == 84);
 /// The channel controller fills it by byte offset: the infrared-table flag at 6, the frame count at
-/// 16.
+/// 16, the lists from 20.
 struct sAEBracketingParams {
   uint32_t mode;
   uint8_t resultValue;  ///< Copied into the result.
@@ -186,16 +210,14 @@ struct sAEBracketingParams {
   uint32_t upperLimit;
   uint8_t count;  ///< Total frames.
   sAEBracketingLists lists;
-  /// The 48-byte table: the infrared bracket reads it as words, the colour bracket as the focus
-  /// positions of its two tracks (one i16 a frame).
-  union {
-    uint32_t frameWords[12];
-    int16_t focusTracks[2][12];
-  };
-  /// The second table: 96 bytes of values for the RGB and infrared pair, or in the infrared
-  /// per-frame bracket (mode 14) one 72-byte parameter record a frame.
+  /// The 48-byte table: the colour bracket's focus positions on its two tracks (one i16 a frame).
+  int16_t focusTracks[2][12];
+  /// The second table: 96 bytes of values for the RGB and infrared pair or of the
+  /// face-identification bracket, or in the infrared per-frame bracket (mode 14) one 72-byte
+  /// parameter record a frame.
   union {
     uint32_t rgbIRValues[24];
+    sAEFaceIdBracketing faceId;
     uint32_t frameParameters[12][18];
   };
 };
@@ -203,7 +225,9 @@ static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 864 &&
               offsetof(sAEBracketingParams, rgbIRTable) == 6 &&
               offsetof(sAEBracketingParams, lowerLimit) == 8 &&
               offsetof(sAEBracketingParams, count) == 16 &&
-              offsetof(sAEBracketingParams, lists) == 20);
+              offsetof(sAEBracketingParams, lists) == 20 &&
+              offsetof(sAEBracketingParams, focusTracks) == 212 &&
+              offsetof(sAEBracketingParams, rgbIRValues) == 260);
 
 struct sAEUnifiedBracketingParams {
   uint32_t mode;  ///< 15 or 16.
@@ -319,7 +343,7 @@ struct Bracketing {
   uint32_t upperLimit;
   uint8_t rgbIRTable;
   const sAEBracketingLists* lists;
-  const uint32_t* frameWords;
+  const int16_t* focusTracks;  ///< Both tracks, 24 values.
   const uint32_t* rgbIRValues;
 };
 struct ExpGainTable {

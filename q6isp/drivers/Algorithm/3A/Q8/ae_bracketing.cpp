@@ -21,8 +21,6 @@ constexpr int16_t kCodeTargetBrightness = 2;
 
 using q6isp::EITUpdateParams;
 
-int16_t EvOf(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-
 /// trunc(2^(ev / 256) x eit) in single precision.
 uint64_t Offset(int32_t ev, uint64_t eit) {
   return base::SaturateCast<uint64_t>(std::exp2(static_cast<float>(ev) / 256.0f) *
@@ -123,8 +121,8 @@ class AELegacyBracket {
  private:
   uint32_t Count() const { return params_.count; }
   uint32_t Slot(uint32_t k) const { return k - first_; }
-  int16_t ListA(uint32_t k) const { return EvOf(params_.lists.listA[k]); }
-  int16_t ListB(uint32_t k) const { return params_.lists.listB[k]; }
+  int16_t ListA(uint32_t k) const { return params_.lists.ev.listA[k]; }
+  int16_t ListB(uint32_t k) const { return params_.lists.ev.listB[k]; }
   int16_t MasterEv(uint32_t k) const { return masterIsA_ ? ListA(k) : ListB(k); }
   int16_t SlaveEv(uint32_t k) const { return masterIsA_ ? ListB(k) : ListA(k); }
 
@@ -304,7 +302,7 @@ void AELegacyBracket::SetSifrForTime(uint32_t integration, uint32_t gain) {
 void AELegacyBracket::PairTimes() {
   const auto& lists = params_.lists;
   for (uint32_t k = first_; k < end_; ++k) {
-    const uint32_t timeA = lists.listA[k];
+    const uint32_t timeA = lists.timeListA[k];
     const uint32_t timeB = lists.timeListB[k];
     const uint32_t masterTime = masterIsA_ ? timeA : timeB;
     const uint32_t slaveTime = masterIsA_ ? timeB : timeA;
@@ -337,7 +335,7 @@ void AELegacyBracket::Times(uint8_t mode) {
   for (uint32_t k = first_; k < end_; ++k) {
     const uint32_t gain = lists.gainListA[k];
     const uint32_t e = static_cast<uint32_t>(std::max<uint64_t>(
-        ae_.minimumEIT, uint64_t{ae_.clockRate} * lists.listA[k] / kMicrosPerSecond));
+        ae_.minimumEIT, uint64_t{ae_.clockRate} * lists.timeListA[k] / kMicrosPerSecond));
     ae_.LowlightSifrTurnoff(&ae_.currentUpdate, uint64_t{e} * gain >> 8, ae_.prevSifrSkip);
     uint64_t lines = base::DivideOrZero(uint64_t{e}, uint64_t{ae_.virtFrmWidth});
     if (ae_.currentUpdate.sifrOn != 0) lines += ae_.fixedSifrRDOffset;

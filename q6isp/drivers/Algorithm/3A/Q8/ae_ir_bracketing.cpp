@@ -2,10 +2,11 @@
 // projector pairs in a fixed or random order, the secret probe, a single projector frame and the
 // per-frame form. Each frame carries its kind for the projector control.
 //
-// Where the sequence comes from in the bracketing parameters: the frames' times (µs) in list A,
-// their gains in gain list A and their extra frame time (µs) in time list B; a frame's kind (mode
-// 10) or a pair's pattern value (modes 11 and 100) in list B; a pair's projector-first flag in gain
-// list B; the order mode, and the rows of the kind tables, in frame words 0, 1 and 2.
+// Where the sequence comes from in the bracketing parameters, as the channel controller fills them:
+// the frames' times (µs) in the time list A, their gains in gain list A and their extra frame time
+// (µs) in the frame words; in the face-identification table, a frame's kind (mode 10), a pair's
+// pattern value (modes 11 and 100) and projector-first flag, the order mode and the rows of the
+// kind tables.
 #include <algorithm>
 #include <cstring>
 
@@ -93,8 +94,8 @@ class AEIRBracket {
 
 AEIRKinds AEIRBracket::Kinds() const {
   if (ae_.miscKind2 != 0) return {kKindAll, kKindAll, kKindAll, kKindAll};
-  const uint32_t row = params_.frameWords[1];
-  const uint32_t row4 = params_.frameWords[2];
+  const uint32_t row = params_.faceId.kindRow;
+  const uint32_t row4 = params_.faceId.kindRow4;
   AEIRKinds kinds;
   if (row >= 1 && row <= 6) {
     kinds = {kKindTable1[row - 1], kKindTable2[row - 1], kKindTable3[row - 1],
@@ -152,13 +153,13 @@ void AEIRBracket::Projector(uint32_t kind, uint32_t pattern, uint8_t word) {
 }
 
 bool AEIRBracket::ProjectorFirst(uint32_t pair) {
-  switch (params_.frameWords[0]) {
+  switch (params_.faceId.orderMode) {
     case kRandomOrder:
       // A generator seeded with the time code: each draw's low bit decides.
       random_ = random_ * 1'103'515'245u + 12'345u;
       return ((random_ >> 16) & 1) != 0;
     case kPairFlagOrder:
-      return params_.lists.gainListB[pair] != 0;
+      return params_.faceId.projectorFirst[pair] != 0;
     default:
       return false;
   }
@@ -168,7 +169,7 @@ void AEIRBracket::Pairs() {
   random_ = static_cast<uint32_t>(IspTimeCodeGet());
   if (mode_ == kAEBracketingPairsAfterProjector) Projector(kinds_.table1, 0, kLeadingProjectorWord);
   for (uint32_t pair = 0; frames_ + 2 <= count_; ++pair) {
-    const uint32_t pattern = static_cast<uint16_t>(params_.lists.listB[pair]);
+    const uint32_t pattern = params_.faceId.patterns[pair];
     const uint32_t kind =
         pattern != 0 ? kinds_.table4 : (pair % 2 == 0 ? kinds_.table3 : kinds_.table2);
     if (ProjectorFirst(pair)) {
@@ -187,17 +188,17 @@ uint32_t AEIRBracket::Run() {
   switch (mode_) {
     case kAEBracketingProjectorManual:
       for (uint32_t k = 0; k < count_; ++k) {
-        const uint32_t kind = static_cast<uint16_t>(lists.listB[k]);
+        const uint32_t kind = params_.faceId.kinds[k];
         if (kind == kKindFlood || kind == kKindFloodA) {
           const bool stored = ae_.faceIdExposure.stored != 0;
-          uint64_t integration = Ticks(std::min(lists.listA[k], ae_.ProjectorLimitUs()));
-          if (lists.listA[k] == 0 && stored) integration = ae_.faceIdExposure.integrationTicks;
+          uint64_t integration = Ticks(std::min(lists.timeListA[k], ae_.ProjectorLimitUs()));
+          if (lists.timeListA[k] == 0 && stored) integration = ae_.faceIdExposure.integrationTicks;
           const uint32_t gain = lists.gainListA[k] != 0
                                     ? lists.gainListA[k]
                                     : (stored ? ae_.faceIdExposure.gain : kUnity);
-          Add(integration, lists.timeListB[k], gain, kind, 0, static_cast<uint8_t>(mode_));
+          Add(integration, lists.frameWords[k], gain, kind, 0, static_cast<uint8_t>(mode_));
         } else {
-          Add(ae_.projectorIntegration, lists.timeListB[k], kUnity, kind, 0,
+          Add(ae_.projectorIntegration, lists.frameWords[k], kUnity, kind, 0,
               static_cast<uint8_t>(mode_));
         }
       }
@@ -225,7 +226,7 @@ uint32_t AEIRBracket::Run() {
       break;
     case kAEBracketingPerFrame:
       for (uint32_t k = 0; k < count_; ++k) {
-        const uint64_t integration = std::max<uint64_t>(Ticks(lists.listA[k]), ae_.minimumEIT);
+        const uint64_t integration = std::max<uint64_t>(Ticks(lists.timeListA[k]), ae_.minimumEIT);
         // The frame's parameter record goes along in the frame block, which the result takes
         // for a status with the frame-block bit (606).
         std::memcpy(ae_.frameBlock, params_.frameParameters[k], sizeof(ae_.frameBlock));

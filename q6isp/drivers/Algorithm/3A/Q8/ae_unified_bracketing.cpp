@@ -368,7 +368,7 @@ void AEUnifiedBracket::RgbInfrared(uint64_t eit, uint32_t first, uint32_t end,
   }
   for (uint32_t i = first; i < end; ++i) {
     const uint32_t slot = i - first;
-    const int16_t ev = static_cast<int16_t>(params.lists.listA[i] & 0xFFFF);
+    const int16_t ev = params.lists.ev.listA[i];
     EITUpdateParams rgb;
     if (mode == 7) {
       rgb = held;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "q6isp/controller/target/Q4/bracket_record.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
@@ -29,8 +30,8 @@ class BracketRecords : public ThreeAScenario {
 };
 
 TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
-  // Mode 0, limits 0, count 3 (byte 16), EV list A from byte 20: -256, 0, 256.
-  ASSERT_EQ(Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 0, 0, 0, 3, 0xFF00, 0, 256})
+  // Mode 0, limits 0, count 3 (byte 16), EV list A from byte 20, one i16 a frame: -256, 0, 256.
+  ASSERT_EQ(Setter(Filter::kAE, kBracketingParamsSet, kColour, {0, 0, 0, 0, 3, 0x0000'FF00, 256})
                 ->answer.result,
             0u);
   FrameResult bracket = Step(kColour, 1);
@@ -98,8 +99,8 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
 TEST_F(BracketRecords, FocusTracksLengthenTheFrameBeforeALensMove) {
   q6isp::sAEBracketingParams params{};
   params.count = 3;
-  params.lists.listA[0] = 0xFF00;
-  params.lists.listA[2] = 256;
+  params.lists.ev.listA[0] = -256;
+  params.lists.ev.listA[2] = 256;
   for (auto& track : params.focusTracks) {
     track[1] = 100;
     track[2] = 100;
@@ -118,6 +119,34 @@ TEST_F(BracketRecords, FocusTracksLengthenTheFrameBeforeALensMove) {
   EXPECT_EQ(records[2].vFrameSize, 1250u + 625 + 600);
   EXPECT_EQ(records[2].status, 94);
   EXPECT_EQ(result.bracketFlag, 0) << "no frame is flagged without its marker";
+}
+
+// A manual bracket as the channel controller records it (exposures in µs from byte 20, gains from
+// byte 68; the second camera's words after them are not this camera's): 10 ms and 5 ms at 42 MHz
+// are 420,000 and 210,000 ticks, at the gains given.
+TEST_F(BracketRecords, AManualBracketTakesEachFramesTimeAndGain) {
+  q6isp::controller::sAEBracketingRecord manual{};
+  manual.mode = 1;
+  manual.manual = 1;
+  manual.frameCount = 2;
+  manual.exposures[0] = 10'000;
+  manual.gains[0] = 512;
+  manual.exposures[1] = 5'000;
+  manual.gains[1] = 1'024;
+  manual.slaveExposures[0] = 0x0300'0300;
+  manual.slaveExposures[1] = 0x0300'0300;
+  const q6isp::sAEBracketingParams params = q6isp::controller::AsAEBracketingParams(manual);
+  ASSERT_EQ(SetterWith(Filter::kAE, kBracketingParamsSet, kColour, params)->answer.result, 0u);
+  FrameResult bracket = Step(kColour, 1);
+  for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
+  const q6isp::sAEMetaDataExt result = bracket.Exposure();
+  ASSERT_EQ(result.frameCount, 2) << "no bracket within 7 frames";
+  const q6isp::EITUpdateParams* records = result.records.sets.a;
+  EXPECT_EQ(records[0].exposure, 420'000u);
+  EXPECT_EQ(records[0].analogGain, 512);
+  EXPECT_EQ(records[1].exposure, 210'000u);
+  EXPECT_EQ(records[1].analogGain, 1'024);
+  EXPECT_EQ(records[1].lastFrame, 1);
 }
 
 class InfraredEngine : public ThreeAScenario {

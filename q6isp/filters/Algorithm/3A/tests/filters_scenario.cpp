@@ -164,9 +164,9 @@ class Sequences : public RigScenario {
     return static_cast<uint8_t>(result.reserved[0]);
   }
 
-  /// Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words (the
-  /// frame count at byte 16).
-  static constexpr uint32_t kBracketWords[] = {0, 0, 0, 0, 3, static_cast<uint32_t>(-256), 0, 256};
+  /// Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first seven words (the
+  /// frame count at byte 16, the EVs from byte 20, one i16 a frame).
+  static constexpr uint32_t kBracketWords[] = {0, 0, 0, 0, 3, 0x0000'FF00, 256};
   static constexpr std::span<const uint32_t> kBracket{kBracketWords};
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
@@ -272,9 +272,10 @@ TEST_F(Sequences, PostedResultsGoBackToTheChannelsPool) {
 }
 
 TEST_F(Sequences, BracketingIssuesItsFramesThenSkipsTwo) {
-  // Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words.
-  const auto set = Setter(Filter::kAE, kAEBracketingParamsSet, 0,
-                          {0, 0, 0, 0, 3, static_cast<uint32_t>(-256), 0, 256});
+  // Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first seven words (the EVs
+  // from byte 20, one i16 a frame).
+  const auto set =
+      Setter(Filter::kAE, kAEBracketingParamsSet, 0, {0, 0, 0, 0, 3, 0x0000'FF00, 256});
   ASSERT_EQ(set->answer.result, 0u);
   // One frame issues the whole bracket; the machine then skips two frames.
   const auto bracket = Frame(1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/controller/target/Q4/bracket_record.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEIRQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_bracketing_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/tests/ae_engine_fixture.h"
@@ -50,7 +51,7 @@ sAEBracketingParams Offsets(uint32_t mode, std::initializer_list<int16_t> evs) {
   params.mode = mode;
   params.count = static_cast<uint8_t>(evs.size());
   uint32_t i = 0;
-  for (const int16_t ev : evs) params.lists.listA[i++] = static_cast<uint16_t>(ev);
+  for (const int16_t ev : evs) params.lists.ev.listA[i++] = ev;
   return params;
 }
 
@@ -110,6 +111,68 @@ TEST_F(ConvergedBracket, EvOffsetsGiveHalfOneAndTwiceTheEitChained) {
   EXPECT_EQ(result_.bracketingMode, 0);
 }
 
+// The channel controller's record as the host's brackets fill it, read by the engine: an EV
+// bracket of three (u16 values from byte 20), a manual bracket (u32 exposures from 20, u16 gains
+// from 68) and a dual manual one (the slave's exposures from 92 and gains from 140).
+TEST_F(ConvergedBracket, TheControllersRecordIsReadWhereItIsWritten) {
+  using controller::sAEBracketingRecord;
+  sAEBracketingRecord ev{};
+  ev.mode = 1;
+  ev.frameCount = 3;
+  ev.ev.values[0] = static_cast<uint16_t>(-256);
+  ev.ev.values[1] = 0;
+  ev.ev.values[2] = 256;
+  ev.ev.secondValues[0] = 512;  // Another camera's; mode 1 reads list A only.
+  sAEBracketingParams params = controller::AsAEBracketingParams(ev);
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 3, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const uint32_t byEv[] = {350'000, 700'000, 1'400'000};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(result_.records.sets.a[k].exposure, byEv[k]) << k;
+    EXPECT_EQ(result_.records.sets.a[k].evStep, (k - 1) * 256) << k;
+  }
+
+  // 10 ms and 5 ms at 42 MHz: 420,000 and 210,000 ticks, at the given gains.
+  sAEBracketingRecord manual{};
+  manual.mode = 1;
+  manual.manual = 1;
+  manual.frameCount = 2;
+  manual.exposures[0] = 10'000;
+  manual.gains[0] = 512;
+  manual.exposures[1] = 5'000;
+  manual.gains[1] = 1'024;
+  manual.slaveExposures[0] = 0x0300'0300;
+  params = controller::AsAEBracketingParams(manual);
+  result_ = {};
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  EXPECT_EQ(result_.records.sets.a[0].exposure, 420'000u);
+  EXPECT_EQ(result_.records.sets.a[0].analogGain, 512);
+  EXPECT_EQ(result_.records.sets.a[1].exposure, 210'000u);
+  EXPECT_EQ(result_.records.sets.a[1].analogGain, 1'024);
+
+  // Mode 9 with the camera flag clear: the master takes the second lists, into set A.
+  manual.mode = 9;
+  manual.manual = 0;
+  manual.slaveExposures[0] = 2'000;
+  manual.slaveGains[0] = 768;
+  manual.slaveExposures[1] = 20'000;
+  manual.slaveGains[1] = 256;
+  params = controller::AsAEBracketingParams(manual);
+  result_ = {};
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const EITUpdateParams* a = result_.records.sets.a;
+  const EITUpdateParams* b = result_.records.sets.b;
+  EXPECT_EQ(a[0].exposure, 84'000u);
+  EXPECT_EQ(a[0].analogGain, 768);
+  EXPECT_EQ(a[1].exposure, 840'000u);
+  EXPECT_EQ(a[1].analogGain, 256);
+  EXPECT_EQ(b[0].exposure, 420'000u);
+  EXPECT_EQ(b[0].analogGain, 512);
+  EXPECT_EQ(b[1].analogGain, 1'024);
+}
+
 TEST_F(ConvergedBracket, FrameIndexesOfTwelveAndMoreAreRefused) {
   sAEBracketingParams params = Offsets(0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   params.count = 14;
@@ -159,9 +222,9 @@ TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
   sAEBracketingParams params = Offsets(0, {});
   params.timeBased = 1;
   params.count = 2;
-  params.lists.listA[0] = 10'000;  // µs: 420,000 ticks.
+  params.lists.timeListA[0] = 10'000;  // µs: 420,000 ticks.
   params.lists.gainListA[0] = 512;
-  params.lists.listA[1] = 0;  // Below the minimum EIT.
+  params.lists.timeListA[1] = 0;  // Below the minimum EIT.
   params.lists.gainListA[1] = 256;
   loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
                                        nullptr, nullptr);
@@ -176,8 +239,8 @@ TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
 
 TEST_F(ConvergedBracket, ACameraPairSplitsEachListForItsOwnSensitivity) {
   sAEBracketingParams params = Offsets(5, {-256, 256});
-  params.lists.listB[0] = 256;
-  params.lists.listB[1] = -256;
+  params.lists.ev.listB[0] = 256;
+  params.lists.ev.listB[1] = -256;
   SensorConfigParams master{};
   master.sensitivity = 1.0f;
   SensorConfigParams slave{};
@@ -585,13 +648,62 @@ TEST_F(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   EXPECT_EQ(result_.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
+// The face-identification brackets as the channel controller fills them (0x3002 and 0x3003).
+TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOrder) {
+  sAEMetaData frame{};
+  frame.projectorLimitUs = 5'000;
+  AERecordSet(meta_.exposure, frame);
+  engine_.SetStats(&meta_, nullptr, nullptr, nullptr, 0);
+  controller::sAEBracketingRecord manual{};
+  manual.mode = kAEBracketingProjectorManual;
+  manual.frameCount = 2;
+  manual.exposures[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
+  manual.gains[0] = 512;
+  manual.frameWords[0] = 40'000;  // Extra time: (48,000 + 960,000) / 640 = 1,575 lines.
+  manual.face.patterns[0] = controller::ProjectorPatternCode(0x1000);  // Flood: 3.
+  manual.face.patterns[1] = controller::ProjectorPatternCode(1);       // 5.
+  sAEBracketingParams params = controller::AsAEBracketingParams(manual);
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
+  const EITUpdateParams* a = result_.record.records.sets.a;
+  EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(a[0].exposure, 48'000u);
+  EXPECT_EQ(a[0].analogGain, 512);
+  EXPECT_EQ(a[0].vFrameSize, 1'575u);
+  EXPECT_EQ(a[1].exposure, 70'560u);  // The projector's 2.94 ms at unity.
+  EXPECT_EQ(a[1].analogGain, 256);
+
+  // Two pairs ordered by their own flags, kind rows 3 and 4: pair 0 (no pattern, even) takes
+  // kind table 3's 7 and goes projector first; pair 1 (pattern 9) kind table 4's 4, flood first.
+  controller::sAEBracketingRecord doublet{};
+  doublet.mode = kAEBracketingFloodProjectorPairs;
+  doublet.frameCount = 4;
+  doublet.face.words[0] = 2;
+  doublet.face.words[1] = 3;
+  doublet.face.words[2] = 4;
+  doublet.face.orders[0] = 1;
+  doublet.face.probes[1] = 9;
+  params = controller::AsAEBracketingParams(doublet);
+  result_ = {};
+  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 4);
+  const uint32_t kinds[] = {7, 3, 3, 4};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(result_.infrared.frameKinds[k], kinds[k]) << k;
+  EXPECT_EQ(a[0].exposure, 70'560u);
+  EXPECT_EQ(a[2].infraredFlags[1], 9);
+  EXPECT_EQ(a[3].infraredFlags[1], 9);
+}
+
 TEST_F(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingPerFrame;
   params.count = 2;
-  params.lists.listA[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
+  params.lists.timeListA[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
   params.lists.gainListA[0] = 512;
-  params.lists.listA[1] = 0;  // Below the minimum EIT of one line.
+  params.lists.timeListA[1] = 0;  // Below the minimum EIT of one line.
   params.lists.gainListA[1] = 256;
   for (uint32_t word = 0; word < 18; ++word) {
     params.frameParameters[0][word] = 0x100 + word;
