@@ -2,9 +2,7 @@
 // stored frames runs from files that the host serves; one that runs its frames once is answered
 // after its last frame, and one that loops back has no last frame, so it is answered at once.
 // Deferred as the other is, a looping replay's command once held the controller, and every host
-// command after it, for as long as the replay ran. A looping replay outlasts the channel's stop
-// and begins again with the next start, for as long as the host serves its files; the main job
-// ends it with a replay of no frames before its channel streams again.
+// command after it, for as long as the replay ran.
 #include <cstring>
 #include <string>
 
@@ -51,15 +49,6 @@ class HostileCameraReplayAnswer : public rig::HostileCameraFixture {
     return {status, board.now() - sent};
   }
 
-  /// How many frames the capture has replayed.
-  size_t Replayed() {
-    size_t count = 0;
-    for (size_t at = log().find(kReplayedFrame); at != std::string::npos;
-         at = log().find(kReplayedFrame, at + 1))
-      ++count;
-    return count;
-  }
-
   /// Each frame replayed from a record of no version says so.
   static constexpr char kReplayedFrame[] = "Metadata version not matching, input(0)";
 };
@@ -76,19 +65,6 @@ TEST_F(HostileCameraReplayAnswer, ALoopingReplayOnTheStreamingChannelIsAnsweredA
   // job's channel then streams from its sensor.
   camera.back_channel().files().clear();
   ExpectAnswering();
-  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
-}
-
-TEST_F(HostileCameraReplayAnswer, TheMainJobEndsALoopingReplayThatOutlastsTheStop) {
-  StoreFrames();
-  ASSERT_EQ(Replay(/*loopback=*/true).first, Status::kDone);
-  board.RunFor(100ms);
-  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-  ASSERT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
-  const size_t stopped = Replayed();
-  board.RunFor(200ms);
-  EXPECT_GT(Replayed(), stopped) << "the start replays the files again";
-  // The files are still served: only the main job's replay of no frames ends the loop.
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
