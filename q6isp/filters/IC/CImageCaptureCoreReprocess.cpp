@@ -160,29 +160,22 @@ int CImageCaptureCore::FSMProcessReplayCmd() {
     return 0;
   }
   frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
-  // Step 5: once the sensor streams, the next frame is the replay's.
-  if (streamingStarted_ != 0) {
+  if (streaming_ != 0) {
     NewFrameProcessing(streamingMode_);
     return 0;
   }
-  // Step 4.
   uint32_t argument = 0;
-  if (CEnvironment::instance != nullptr &&
-      CEnvironment::instance->BootArg(kReplayThroughSifArgument, &argument) == 0 &&
-      (argument & kReplayBeforeStreaming) != 0) {
-    if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
-      ReplayInputFormatTake(replay_.pInputHostMetaBuffer->DataGet());
-    } else if (ReplayReadMetaDataFile()) {
-      ReplayInputFormatTake(
-          std::span<const std::byte>(static_cast<const std::byte*>(replay_.pInputHostMetaData),
-                                     replay_.inputHostMetaDataSize));
-    }
+  if (CEnvironment::instance == nullptr ||
+      CEnvironment::instance->BootArg(kReplayThroughSifArgument, &argument) != 0 ||
+      (argument & kReplayBeforeStreaming) == 0) {
+    return 0;
   }
-  // A filter started for reprocessed frames streams no sensor frame: its replay waits for a
-  // channel start, and no frame answers the request now. The controller that waits for that
-  // answer is the one that would end the reprocessing, so it is answered here. A frame prepared
-  // for the replay at once would hold its buffers, in work, for a frame end that never comes.
-  if (replayDeferred_ != 0) ReplayAcknowledge();
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    ReplayInputFormatTake(replay_.pInputHostMetaBuffer->DataGet());
+  } else if (ReplayReadMetaDataFile()) {
+    ReplayInputFormatTake(std::span<const std::byte>(
+        static_cast<const std::byte*>(replay_.pInputHostMetaData), replay_.inputHostMetaDataSize));
+  }
   return 0;
 }
 

@@ -2,13 +2,17 @@
 // streaming, and what their checks ask of it.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/wire.h"
+#include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/camera_stream.h"
@@ -55,6 +59,30 @@ class HostileCameraFixture : public Scenario {
       ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_STOP), Status::kDone);
     }
     ASSERT_EQ(Wide(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, configuration), Status::kDone);
+  }
+
+  /// Sends channel 0 a replay of `frames` frames, looping back when `loopback` is 1, from two
+  /// cleared 16-KiB planes of host memory: a host-metadata record of no version and no sections,
+  /// and the raw frame. Answers the command's status.
+  q6isp::wire::Status ReplayFromHostMemory(uint32_t frames, uint32_t loopback = 0) {
+    using namespace q6isp::wire;
+    constexpr uint32_t kPlane = 16 * 1024;
+    const uint32_t block = camera.memory().Allocate(2 * kPlane);
+    for (uint32_t plane = 0; plane < 2; ++plane)
+      camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
+    sCIspCmdChReplay request{};
+    request.fileArgument = frames;
+    request.loopback = loopback;
+    request.inputOption = 2u;
+    request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
+    request.metaData = {
+        .buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
+    std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
+    (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
+    stream.NameBuffersOf(bytes);
+    return stream.client()
+        .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
+        .status;
   }
 
   /// The image answers its configuration: 6 channels.

@@ -3,7 +3,6 @@
 // and the input's data source reads it from memory and reports done. The host's books take both
 // buffers back once, and the main job then streams the model's frames again. Asked for on the
 // stopped channel, the replay begins with its start instead, and its stop must end at once.
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,32 +21,15 @@ using namespace q6isp::wire;
 using rig::BufferLender;
 using rig::CameraClient;
 
-constexpr uint32_t kPlane = 16 * 1024;
 /// The replay's metadata conversion logs this once a replayed frame.
 constexpr std::string_view kFrameReplayed =
     "Metadata version not matching, input(0), current(2563).";
 
 class HostileCameraInputDma : public rig::HostileCameraFixture {
  protected:
-  /// A replay of `frames` frames from two cleared planes of host memory: a host-metadata record of
-  /// no version and no sections, and the raw frame.
+  /// A replay of `frames` frames from host memory, answered done.
   void SendReplayFromHostMemory(uint32_t frames = 1) {
-    const uint32_t block = camera.memory().Allocate(2 * kPlane);
-    for (uint32_t plane = 0; plane < 2; ++plane)
-      camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
-    sCIspCmdChReplay request{};
-    request.fileArgument = frames;
-    request.inputOption = 2u;
-    request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
-    request.metaData = {
-        .buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
-    std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
-    (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
-    stream.NameBuffersOf(bytes);
-    EXPECT_EQ(stream.client()
-                  .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
-                  .status,
-              Status::kDone);
+    EXPECT_EQ(ReplayFromHostMemory(frames), Status::kDone);
   }
 };
 

@@ -3,7 +3,6 @@
 // that never comes, or the controller's task and every later host command wait for good. While it
 // runs the sensor interface takes the replay input, not the sensor; the capture stop ends it and
 // hands the interface back to the sensor, whose frames the main job then sees.
-#include <array>
 
 #include <gtest/gtest.h>
 
@@ -19,32 +18,13 @@ using namespace std::chrono_literals;
 using namespace q6isp::wire;
 using rig::CameraClient;
 
-constexpr uint32_t kPlane = 16 * 1024;
 /// Sensor interface 0's input word (destination 535): 0 takes its own link.
 constexpr uint32_t kSif0Input = q6isp::wire::config_block::kInputWords[0].offset;
 
 class HostileCameraLoopbackReplay : public rig::HostileCameraFixture {
  protected:
-  /// A loop-back replay from two cleared planes of host memory: a host-metadata record of no
-  /// version and the raw frame. Answers the command's status.
-  Status SendLoopbackReplay() {
-    const uint32_t block = camera.memory().Allocate(2 * kPlane);
-    for (uint32_t plane = 0; plane < 2; ++plane)
-      camera.memory().Write(block + plane * kPlane, std::array<std::byte, kPlane>{});
-    sCIspCmdChReplay request{};
-    request.fileArgument = 1;
-    request.loopback = 1;
-    request.inputOption = 2u;
-    request.rawData = {.buffer = block, .size = kPlane, .third = 0, .address = next_tag_++};
-    request.metaData = {
-        .buffer = block + kPlane, .size = kPlane, .third = 1, .address = next_tag_++};
-    std::span<std::byte> bytes = std::as_writable_bytes(std::span(&request, 1));
-    (void)base::Store(bytes, base::Le<uint16_t>(CISP_CMD_CH_REPLAY), offsetof(CommandHeader, id));
-    stream.NameBuffersOf(bytes);
-    return stream.client()
-        .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), request)
-        .status;
-  }
+  /// A loop-back replay of one frame from host memory; answers the command's status.
+  Status SendLoopbackReplay() { return ReplayFromHostMemory(1, 1); }
 };
 
 // Asked for on the stopped channel, the replay is answered at once and begins with the start.

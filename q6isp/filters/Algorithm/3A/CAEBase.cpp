@@ -325,17 +325,19 @@ int CAEBase::ConvergeAndSaveAEParams(size_t channel, bool flag, bool now) {
   // The filter answers once the exposure has converged, up to five processed frames later. A
   // channel can stream with no frame reaching the filter (frames without their statistics, a
   // sensor that went dark), and the caller, the controller's task, would then wait for ever with
-  // every later host command behind it. So the caller waits while the channel's frames are
-  // processed, and once none has been for the span, the capture goes on unconverged and the
-  // filter's late answer goes to the request that no one waits for any more.
+  // every later host command behind it. So the caller waits while frames count the force-to-stable
+  // down, and once none has for the span, the capture goes on unconverged and the filter's late
+  // answer goes to the request that no one waits for any more. Only those frames count: a machine
+  // in a flash, bracketing or repeat sequence drops the start, and then its frames, processed all
+  // the same, never bring the answer.
   s3ACmd<U8> command{.head = {}, .args = {static_cast<uint8_t>(flag)}};
-  const auto processed = [this, channel] { return FramesProcessedGet(channel); };
+  const auto counted = [this, channel] { return ForceToStableFramesGet(channel); };
   const vrn::ProgressWait wait{.quiet = os::Milliseconds(ConvergeQuietMilliseconds(channel)),
-                               .progress = processed};
+                               .progress = counted};
   return Post(kAEConvergeAndSaveAEParams, channel, now, command, wait);
 }
 
-uint32_t CAEBase::FramesProcessedGet(size_t) const { return 0; }
+uint32_t CAEBase::ForceToStableFramesGet(size_t) const { return 0; }
 
 uint32_t CAEBase::FramePeriodMsGet(size_t) const { return 0; }
 

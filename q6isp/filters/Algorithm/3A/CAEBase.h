@@ -14,9 +14,9 @@ class CAEBase : public CAMFBase {
  public:
   /// Four input ports, one output port and one pool a channel.
   static constexpr size_t kInputPorts = 4, kOutputPorts = 1, kPools = 1;
-  /// The least time without a processed frame after which a caller stops waiting for a
-  /// force-to-stable to converge, in milliseconds: five processed frames at two frames a second,
-  /// and half a second more.
+  /// The least time without a frame that counts a force-to-stable down after which its caller
+  /// stops waiting, in milliseconds: five processed frames at two frames a second, and half a
+  /// second more.
   static constexpr uint32_t kConvergeAnswerWaitMs = 3'000;
   /// A slower channel's span: this many of its frames, as the capture's frame-done watchdog waits.
   static constexpr uint32_t kConvergeQuietFrames = 4;
@@ -118,11 +118,12 @@ class CAEBase : public CAMFBase {
   size_t ChannelCountGet() const { return static_cast<size_t>(channelCount); }
 
  protected:
-  /// The frames of `channel` that took the engine's step so far; 0 without a channel record.
-  virtual uint32_t FramesProcessedGet(size_t channel) const;
+  /// The frames of `channel` that counted a force-to-stable down so far; 0 without a channel
+  /// record.
+  virtual uint32_t ForceToStableFramesGet(size_t channel) const;
   /// The channel's frame period in milliseconds, rounded up; 0 when not known.
   virtual uint32_t FramePeriodMsGet(size_t channel) const;
-  /// How long a force-to-stable caller waits for the next processed frame of `channel`.
+  /// How long a force-to-stable caller waits for the next frame of `channel` that counts it down.
   int ConvergeQuietMilliseconds(size_t channel) const;
   void ChannelStarted(size_t channel) override;
   /// Commands of one u32 argument, and getters of one u32 answer.

@@ -278,9 +278,9 @@ void CAEVelmo::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
   ReleaseAll(buffers);
 }
 
-uint32_t CAEVelmo::FramesProcessedGet(size_t channel) const {
+uint32_t CAEVelmo::ForceToStableFramesGet(size_t channel) const {
   const sAEChannelContext* c = channel < kMaxChannels ? context[channel] : nullptr;
-  return c != nullptr ? c->framesProcessed : 0;
+  return c != nullptr ? c->forceToStableFrames : 0;
 }
 
 uint32_t CAEVelmo::FramePeriodMsGet(size_t channel) const {

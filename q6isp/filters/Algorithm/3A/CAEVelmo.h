@@ -94,7 +94,7 @@ class CAEVelmo : public CAEBase {
                        std::span<std::byte> extra) override;
   int CmdProcessor(int code, size_t length, size_t replyLength, void* arguments) override;
   CmdHandler HandlerFor(int code) const override;
-  uint32_t FramesProcessedGet(size_t channel) const override;
+  uint32_t ForceToStableFramesGet(size_t channel) const override;
   /// From the channel's exposure boundaries (its line time and frame length).
   uint32_t FramePeriodMsGet(size_t channel) const override;
 

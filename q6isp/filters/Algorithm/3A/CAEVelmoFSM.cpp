@@ -361,6 +361,7 @@ int FSMForceToStable(void* owner) {
   sAEChannelContext& c = ContextOf(owner);
   sCAERec& r = RecOf(c);
   if (!ae_frame::Process(c, true, false, true)) return 0;
+  ++c.forceToStableFrames;
   c.minCounter = std::max(c.minCounter - 1, 0);
   c.maxCounter = std::max(c.maxCounter - 1, 0);
   bool stable = false;

@@ -298,7 +298,6 @@ bool Process(sAEChannelContext& c, bool preflash, bool skip, bool lockedOnly) {
   }
   // 7. Flicker, then the hook.
   c.framesSkipped = 0;
-  ++c.framesProcessed;
   c.bracketWait = 0;
   if (c.forcedFrequency != 0) {
     c.frequencyInUse = c.forcedFrequency;

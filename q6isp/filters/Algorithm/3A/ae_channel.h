@@ -122,7 +122,8 @@ struct sAEChannelContext {
   uint32_t frequencyInUse;
   // Counters.
   uint32_t framesSkipped;
-  uint32_t framesProcessed;  ///< Frames that took the engine's step; read by waiting callers.
+  /// Frames that counted a force-to-stable down; read by its caller.
+  uint32_t forceToStableFrames;
   uint32_t lastOutputFlags;
   uint32_t lastIncomingCounter;
   uint32_t lastStatus;

@@ -108,7 +108,8 @@ void CAWBVelmo::SceneClassificationHint(sAWBChannelState& s) {
       !valid) {
     return;
   }
-  const q6isp::sSceneDebugParam debug{.sceneClass = static_cast<int32_t>(first),
+  // The class comes from the host's classifier record: a value past 32 bits saturates.
+  const q6isp::sSceneDebugParam debug{.sceneClass = base::SaturateCast<int32_t>(first),
                                       .confidence = confidence};
   s.engine->SetSceneClassificationHint(confidence >= 1.0f, false, debug);
 }

@@ -263,7 +263,10 @@ void CAWBAFE::SetSceneClassificationHint(bool enable, bool /*second*/,
   sceneHintEnable = enable;
   const float scaled = std::trunc(debug.confidence * 256.0f + 0.5f);
   const auto confidence = std::min<int32_t>(255, base::SaturateCast<int32_t>(scaled));
-  sceneHint[sceneHintIndex] = static_cast<uint16_t>((debug.sceneClass << 8) + confidence);
+  // Kept to 16 bits; the host sets the class and confidence, so the sum wraps instead of
+  // overflowing.
+  sceneHint[sceneHintIndex] = static_cast<uint16_t>((static_cast<uint32_t>(debug.sceneClass) << 8) +
+                                                    static_cast<uint32_t>(confidence));
   sceneHintIndex = static_cast<uint16_t>((sceneHintIndex + 1) % 32);
 }
 
