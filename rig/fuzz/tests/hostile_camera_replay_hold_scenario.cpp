@@ -1,0 +1,128 @@
+// Replayed and reprocessed frames on board 174's channel 0 whose buffers the capture filter kept.
+// - A replayed frame's statistics run from the replay input that its record names. Its record once
+//   named the sensor interface, so no statistics pipe ran: the statistics stage queued every later
+//   frame with its host metadata, and once the host's buffers were all queued the capture waited
+//   for one for good.
+// - The last frame that the host reprocessed reaches it when reprocessing ends. The filter keeps
+//   each reprocessed frame's host metadata until the next frame replaces it, and once kept the
+//   last one for good: the host never saw that frame, nor got its raw and metadata buffers back.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/command.h"
+#include "rig/fuzz/tests/hostile_camera_fixture.h"
+
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+using rig::CameraClient;
+using Kind = rig::FrameHost::Kind;
+
+/// Configuration 0 (full resolution): its frames go to the statistics stage from the capture.
+constexpr uint32_t kStatisticsFromCapture = 0;
+/// Its raw frame: 4224 by 3024 samples of 16 bits.
+constexpr uint32_t kFullRawBytes = 4224 * 2 * 3024;
+constexpr size_t kFullRawBuffers = 4;
+/// One of channel 0's host metadata buffers, as the stream lends them.
+constexpr uint32_t kMetadataBytes = 17'024;
+/// What the statistics stage's wait logs when a frame's statistics never come.
+constexpr char kStatisticsTimeOut[] = "CaptureDataSend2Stat zirSemaWait timeout!";
+
+class HostileCameraReplayHold : public rig::HostileCameraFixture {
+ protected:
+  /// Serves "looped-0.meta", "looped-0.raw" and the same of frame 1 (metadata records of no
+  /// version, so no lines of raw data) and asks channel 0 for a loop-back replay of them.
+  Status ReplayServedFilesLooping() {
+    constexpr uint32_t kFrames = 2;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+      const std::string base = "looped-" + std::to_string(frame);
+      camera.back_channel().files()[base + ".meta"].assign(kMetadataBytes, std::byte{0});
+      camera.back_channel().files()[base + ".raw"].clear();
+    }
+    return Replay("looped", kFrames, 1);
+  }
+
+  /// A replay of no frames, which ends the replay that runs. It names a file: a request without
+  /// one replays host memory and needs its buffers.
+  Status EndReplay() { return Replay("no-replay", 0, 0); }
+
+  /// The filled messages on channel 0's pin since delivery `from` that carry buffer `tag`.
+  size_t DeliveriesOf(uint64_t tag, size_t from) {
+    size_t count = 0;
+    const auto& deliveries = stream.frames().deliveries();
+    for (size_t d = from; d < deliveries.size(); ++d) {
+      if (deliveries[d].kind != vrn::wire::BufferMessageKind::kFilled || deliveries[d].pin != 0)
+        continue;
+      for (const rig::BufferLender::Returned& buffer : deliveries[d].buffers)
+        count += buffer.tag == tag ? 1 : 0;
+    }
+    return count;
+  }
+
+ private:
+  Status Replay(const char* name, uint32_t frames, uint32_t loopback) {
+    sCIspCmdChReplay replay{};
+    std::strncpy(replay.fileName, name, sizeof replay.fileName - 1);
+    std::strncpy(replay.secondText, name, sizeof replay.secondText - 1);
+    replay.fileArgument = frames;
+    replay.loopback = loopback;
+    return stream.client()
+        .Channel(CISP_CMD_CH_REPLAY, CameraClient::ChannelWord(kWide), replay)
+        .status;
+  }
+};
+
+// The replay asked for on the stopped channel begins with its start, and each replayed frame's
+// statistics run: the stream keeps its pace once the host's eight metadata buffers have gone round.
+TEST_F(HostileCameraReplayHold, AReplayedFramesStatisticsRunFromTheReplayInput) {
+  ASSERT_NO_FATAL_FAILURE(StopAndSelect(Stop::kChannel, kStatisticsFromCapture));
+  stream.frames().Lend(kWide, Kind::kMetadata, kMetadataBytes);
+  stream.frames().Lend(kWide, Kind::kRaw, kFullRawBytes, kFullRawBuffers);
+  ASSERT_EQ(ReplayServedFilesLooping(), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  board.RunFor(300ms);
+  const size_t frames = stream.frames().frames(kWide).size();
+  board.RunFor(300ms);
+  EXPECT_GE(stream.frames().frames(kWide).size(), frames + 15);
+  EXPECT_EQ(log().find(kStatisticsTimeOut), std::string::npos) << "a frame's statistics never ran";
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  ASSERT_EQ(EndReplay(), Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Raw reprocessing of one frame on the stopped channel, as a host runs it: its raw and metadata
+// come back together, each once, with the end of reprocessing; the main job follows.
+TEST_F(HostileCameraReplayHold, TheLastReprocessedFrameReachesTheHostWhenReprocessingEnds) {
+  constexpr uint32_t kPlane = 64 * 1024;
+  const uint32_t block = camera.memory().Allocate(2 * kPlane);
+  camera.memory().Write(block + kPlane, sCIspMetaDataShared{});
+  sCIspCmdChRawFrameProcess frame{};
+  frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
+  frame.raw = {.address = block, .size = kPlane, .third = 0};
+  frame.rawTag = next_tag_++;
+  frame.metaAddress = block + kPlane;
+  frame.metaSize = kPlane;
+  frame.metaTag = next_tag_++;
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
+  (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS, CameraClient::ChannelWord(kWide),
+                                frame);
+  board.RunFor(100ms);
+  const size_t from = stream.frames().deliveries().size();
+  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+  board.RunFor(50ms);
+  EXPECT_EQ(DeliveriesOf(frame.rawTag, from), 1u);
+  EXPECT_EQ(DeliveriesOf(frame.metaTag, from), 1u);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+}  // namespace
