@@ -6,6 +6,9 @@
 // - The last frame that the host reprocessed reaches it when reprocessing ends. The filter keeps
 //   each reprocessed frame's host metadata until the next frame replaces it, and once kept the
 //   last one for good: the host never saw that frame, nor got its raw and metadata buffers back.
+// - A loop-back replay from files outlasts the channel's stop and begins again with the next
+//   start, for as long as the host serves the files: the main job ends it with a replay of no
+//   frames, as a host's driver ends what it started, before channel 0 streams its sensor again.
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -121,6 +124,21 @@ TEST_F(HostileCameraReplayHold, TheLastReprocessedFrameReachesTheHostWhenReproce
   board.RunFor(50ms);
   EXPECT_EQ(DeliveriesOf(frame.rawTag, from), 1u);
   EXPECT_EQ(DeliveriesOf(frame.metaTag, from), 1u);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// The traffic's replay is left running across a stop and start; the main job's second of the
+// stream then holds the sensor's frames, not the replay's.
+TEST_F(HostileCameraReplayHold, TheMainJobEndsALoopingReplayThatOutlastsTheStop) {
+  constexpr char kReplayedFrame[] = "Metadata version not matching, input(0)";
+  ASSERT_EQ(ReplayServedFilesLooping(), Status::kDone);
+  board.RunFor(100ms);
+  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  ASSERT_EQ(Wide(CISP_CMD_CH_START), Status::kDone);
+  const size_t from = log().size();
+  board.RunFor(200ms);
+  EXPECT_NE(log().find(kReplayedFrame, from), std::string::npos) << "the start replays again";
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
