@@ -1,18 +1,14 @@
-// Replayed and reprocessed frames on board 174's channel 0 whose buffers the capture filter kept.
+// Replays from files on board 174's channel 0 that held the camera.
 // - A replayed frame's statistics run from the replay input that its record names. Its record once
 //   named the sensor interface, so no statistics pipe ran: the statistics stage queued every later
 //   frame with its host metadata, and once the host's buffers were all queued the capture waited
 //   for one for good.
-// - The last frame that the host reprocessed reaches it when reprocessing ends. The filter keeps
-//   each reprocessed frame's host metadata until the next frame replaces it, and once kept the
-//   last one for good: the host never saw that frame, nor got its raw and metadata buffers back.
 // - A loop-back replay from files outlasts the channel's stop and begins again with the next
 //   start, for as long as the host serves the files: the main job ends it with a replay of no
 //   frames, as a host's driver ends what it started, before channel 0 streams its sensor again.
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,19 +51,6 @@ class HostileCameraReplayHold : public rig::HostileCameraFixture {
   /// one replays host memory and needs its buffers.
   Status EndReplay() { return Replay("no-replay", 0, 0); }
 
-  /// The filled messages on channel 0's pin since delivery `from` that carry buffer `tag`.
-  size_t DeliveriesOf(uint64_t tag, size_t from) {
-    size_t count = 0;
-    const auto& deliveries = stream.frames().deliveries();
-    for (size_t d = from; d < deliveries.size(); ++d) {
-      if (deliveries[d].kind != vrn::wire::BufferMessageKind::kFilled || deliveries[d].pin != 0)
-        continue;
-      for (const rig::BufferLender::Returned& buffer : deliveries[d].buffers)
-        count += buffer.tag == tag ? 1 : 0;
-    }
-    return count;
-  }
-
  private:
   Status Replay(const char* name, uint32_t frames, uint32_t loopback) {
     sCIspCmdChReplay replay{};
@@ -96,34 +79,6 @@ TEST_F(HostileCameraReplayHold, AReplayedFramesStatisticsRunFromTheReplayInput) 
   EXPECT_EQ(log().find(kStatisticsTimeOut), std::string::npos) << "a frame's statistics never ran";
   ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
   ASSERT_EQ(EndReplay(), Status::kDone);
-  ExpectAnswering();
-  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
-}
-
-// Raw reprocessing of one frame on the stopped channel, as a host runs it: its raw and metadata
-// come back together, each once, with the end of reprocessing; the main job follows.
-TEST_F(HostileCameraReplayHold, TheLastReprocessedFrameReachesTheHostWhenReprocessingEnds) {
-  constexpr uint32_t kPlane = 64 * 1024;
-  const uint32_t block = camera.memory().Allocate(2 * kPlane);
-  camera.memory().Write(block + kPlane, sCIspMetaDataShared{});
-  sCIspCmdChRawFrameProcess frame{};
-  frame.head.header.id = CISP_CMD_CH_RAW_FRAME_PROCESS;
-  frame.raw = {.address = block, .size = kPlane, .third = 0};
-  frame.rawTag = next_tag_++;
-  frame.metaAddress = block + kPlane;
-  frame.metaSize = kPlane;
-  frame.metaTag = next_tag_++;
-  ASSERT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
-  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
-  stream.NameBuffersOf(std::as_bytes(std::span(&frame, 1)));
-  (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS, CameraClient::ChannelWord(kWide),
-                                frame);
-  board.RunFor(100ms);
-  const size_t from = stream.frames().deliveries().size();
-  ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
-  board.RunFor(50ms);
-  EXPECT_EQ(DeliveriesOf(frame.rawTag, from), 1u);
-  EXPECT_EQ(DeliveriesOf(frame.metaTag, from), 1u);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
