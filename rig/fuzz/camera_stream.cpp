@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -62,6 +63,8 @@ constexpr Duration kCommandsSettle = 600s;
 constexpr Duration kFramesSettle = 5s;
 /// The frame history numbers the general-process sessions from 0 and keeps ten at most.
 constexpr uint16_t kGeneralProcessSessions = 10;
+/// The file of the replay of no frames that ends whatever replay the traffic left.
+constexpr char kNoReplay[] = "no-replay";
 
 /// The number on the line of `text` that starts with `label`; none without one.
 std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view label) {
@@ -510,6 +513,12 @@ void CameraStream::StartWide(base::FunctionRef<void()> lend, Setup setup) {
       done &= client_.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, geometry).status ==
               Status::kDone;
     }
+    // So does a replay: the channel replays its files at every start until a replay of no frames
+    // ends it (the stop has set a loop-back replay back to taking requests). It names a file, as
+    // a request without one names host memory; no file is read for no frames.
+    sCIspCmdChReplay no_frames{};
+    std::memcpy(no_frames.fileName, kNoReplay, sizeof kNoReplay);
+    done &= client_.Channel(CISP_CMD_CH_REPLAY, word, no_frames).status == Status::kDone;
     // So does an output that the host switched on: the two scalers' and the colour output. The
     // host lends none of their buffers, and the flow drops each frame that it cannot give one.
     for (uint32_t output = 0; output < kOutputs; ++output) {

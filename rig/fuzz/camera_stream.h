@@ -44,6 +44,7 @@ class CameraStream {
   static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
   /// The image's pool of the host memory that commands name ("BPDummy"), in which it returns it.
   static constexpr uint32_t kNamedPool = named_memory::kPool;
+  static_assert(kNamedPool == FrameHost::kPoolsPerChannel * kWideChannel + FrameHost::kNamedSlot);
   /// What the main job fails with once it has powered the camera down because channel 0 lost the
   /// sensor it had after boot, which the image finds again only at a fresh boot.
   static constexpr std::string_view kPoweredDownForTheSensor =

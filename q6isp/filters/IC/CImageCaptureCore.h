@@ -820,6 +820,8 @@ class CImageCaptureCore : public CMultiFilter,
   // Raw reprocessing's steps (core_raw_reprocess.cpp).
   /// The host's record becomes the replay host metadata, retained.
   void ReprocessHostMetaTake(CBuffer* hostMetadata);
+  /// The end of reprocessing gives the last frame's record back: no later frame replaces it.
+  void ReprocessHostMetaGiveBack();
   /// The first reprocessed frame puts the sensor, focus and strobe drivers on the dummy bus.
   void ReprocessDevicesDetach();
   q6isp::replay::FilterSections ReprocessFilterSections() const;

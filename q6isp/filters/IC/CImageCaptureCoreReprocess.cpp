@@ -429,7 +429,11 @@ int CImageCaptureCore::ReplayFrameRawInputSetup() {
   // The frame counts as started and is a frame period later; without SIFR, one bank is written.
   if (frameSifr_.sifrOn == 0) lineState_.fepDualBankWrite = 0;
   ReplayDmaInputProgram();
+  // The frame's input source is the replay input: the statistics engine takes the frame from the
+  // source its record names, and from the interface it would wait for statistics that never come.
   replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
+  if (currentMeta_ != nullptr)
+    currentMeta_->head.dataSource = static_cast<uint32_t>(replayInputSource_);
   ReplayFrameAdvance(replayFrame_.frameRate);
   return 0;
 }

@@ -107,6 +107,8 @@ struct CImageCaptureCore::StateCommands {
     }
     // Step 5.
     if (f.ReplaySourceSet() && f.replay_.mode == 0) (void)f.ReplayStop();
+    // The stop that ends raw reprocessing ends its last frame's hold on the host's record.
+    f.ReprocessHostMetaGiveBack();
     // Step 6.
     if (f.busDetached_ != 0) f.DetachedDevicesRestore();
     // Steps 7 and 8.

@@ -144,7 +144,6 @@ void CImageCaptureCore::RecordDefaultsFill(sMetaData& record) {
   }
   // Gains 1.0, the "not set" markers, the white balance and colour matrix.
   q6isp::capture::FrameRecordDefaultsFill(record, defaults);
-  record.head.dataSource = static_cast<uint32_t>(channel_);
   if (config != nullptr) {
     record.head.width = config->width;
     record.head.height = config->height;
@@ -167,6 +166,10 @@ void CImageCaptureCore::RecordDefaultsFill(sMetaData& record) {
 
 // Step 7: what every record gets.
 void CImageCaptureCore::RecordRefresh(sMetaData& record) {
+  // A frame comes from the channel's own interface, whatever the frame before it came from: a
+  // replayed frame's raw set-up names the replay input instead, and the statistics engine routes
+  // the frame's statistics from the source its record names.
+  record.head.dataSource = static_cast<uint32_t>(channel_);
   record.head.decimationFactor = DecimationRatio(record.head.frameRate.get());
   record.head.firstFrames = counters_.startupCountdown > 0 ? 1 : 0;
   record.head.streamWord = captureModeWord_;

@@ -96,6 +96,15 @@ void CImageCaptureCore::ReprocessHostMetaTake(CBuffer* hostMetadata) {
   replayHostMeta_->Retain();
 }
 
+void CImageCaptureCore::ReprocessHostMetaGiveBack() {
+  // A replay keeps its own frame's record here and gives it back at its stop or its last frame.
+  // Without one, the record held is the last reprocessed frame's, and its frame reaches the host
+  // only once the record is released: the host would never see that frame, nor get its buffers.
+  if (ReplaySourceSet() || replayHostMeta_ == nullptr) return;
+  replayHostMeta_->Release();
+  replayHostMeta_ = nullptr;
+}
+
 void CImageCaptureCore::ReprocessDevicesDetach() {
   // Once in a reprocessing run: the capture stop gives the devices their own buses back (the
   // bus-detached flag), so that the camera streams live again.

@@ -135,16 +135,37 @@ void WriteBuffer(Board& board, uint64_t at, uint64_t end, std::span<const std::b
   std::memcpy(board.bus().Bytes(at, length).data(), bytes.data(), length);
 }
 
-/// The bytes of a line of `width` samples that an input DMA of format word `format` reads:
-/// RAW8 to RAW16 (pixel formats 0-4), a byte or two a sample unpacked, a bit stream packed; a
-/// format beyond them is read as the widest, two bytes a sample.
-uint64_t LineBytes(uint32_t format, uint32_t width) {
+/// The bits a sample of format word `format` holds: RAW8 to RAW16 (pixel formats 0-4); a format
+/// beyond them is read as the widest.
+unsigned SampleBits(uint32_t format) {
   constexpr unsigned kRawBits[] = {8, 10, 12, 14, 16};
   const auto raw = static_cast<size_t>(fe_dma::kFormat.in(format));
-  if (raw >= std::size(kRawBits)) return uint64_t{width} * 2;
-  const unsigned bits = kRawBits[raw];
+  return raw < std::size(kRawBits) ? kRawBits[raw] : 16;
+}
+
+/// The bytes of a line of `width` samples that an input DMA of format word `format` reads: a
+/// byte or two a sample unpacked, a bit stream packed; a format beyond RAW16 two bytes a sample.
+uint64_t LineBytes(uint32_t format, uint32_t width) {
+  if (fe_dma::kFormat.in(format) > 4) return uint64_t{width} * 2;
+  const unsigned bits = SampleBits(format);
   if (fe_dma::kUnpacked.in(format)) return uint64_t{width} * ((bits + 7) / 8);
   return (uint64_t{width} * bits + 7) / 8;
+}
+
+/// The samples of a packed line: `bits` each, one after another, the first in the lowest bits of
+/// the first byte, as the sensor interfaces' output DMA writes them.
+void UnpackLine(std::span<const std::byte> line, unsigned bits, std::span<uint16_t> samples) {
+  const uint32_t mask = (1u << bits) - 1;
+  uint32_t pending = 0;
+  unsigned held = 0;
+  size_t in = 0;
+  for (uint16_t& sample : samples) {
+    for (; held < bits; held += 8)
+      pending |= uint32_t{std::to_integer<uint8_t>(line[in++])} << held;
+    sample = static_cast<uint16_t>(pending & mask);
+    pending >>= bits;
+    held -= bits;
+  }
 }
 
 void ZeroBuffer(Board& board, uint64_t at, uint64_t length) {
@@ -202,17 +223,19 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
     for (uint32_t y = 0; y < frame.height; ++y) (void)row(y, line);
     return;
   }
-  if (!fe_dma::kUnpacked.in(format)) {
-    Fail("data source %u reads packed pixels (format %u): not modelled", source,
-         static_cast<unsigned>(fe_dma::kFormat.in(format)));
-  }
   // A frame's samples take megabytes: reuse a finished frame's storage rather than fault in fresh
   // pages, and copy the frame only for a pipe besides the last that reads it.
   frame.samples = std::move(spare_samples_);
   frame.samples.resize(size_t{frame.width} * frame.height);
+  const bool packed = !fe_dma::kUnpacked.in(format);
   for (uint32_t y = 0; y < frame.height; ++y) {
+    const std::span<uint16_t> samples(&frame.samples[size_t{y} * frame.width], frame.width);
+    if (packed) {
+      UnpackLine(row(y, LineBytes(format, frame.width)), SampleBits(format), samples);
+      continue;
+    }
     const std::span<std::byte> bytes = row(y, frame.width * 2ull);
-    std::memcpy(&frame.samples[size_t{y} * frame.width], bytes.data(), bytes.size());
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
   }
   for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
     if (!reads(pipe)) continue;

@@ -17,8 +17,9 @@
 //   23 thumbnails, 22 local histogram) and pipe done (bit 13 or 14 of 0x06C).
 //
 // Data sources 5-8 read their frame through the SIF input DMA s - 5 and hand it to the pipes of
-// their go's destinations (16-bit containers only); a frame that no pipe takes is read in any raw
-// format. Each is done after the frame's cost. A block reset of a pipe drops the frame it is
+// their go's destinations: unpacked, a 16-bit container a sample; packed, the bit stream that the
+// sensor interfaces' output DMA writes. A frame that no pipe takes is read in any raw format. Each
+// is done after the frame's cost. A block reset of a pipe drops the frame it is
 // working on.
 #pragma once
 

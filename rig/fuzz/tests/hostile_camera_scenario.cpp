@@ -52,6 +52,19 @@ class HostileCamera : public rig::HostileCameraFixture {
     return bytes;
   }
 
+  /// The filled messages on channel 0's pin since delivery `from` that carry buffer `tag`.
+  size_t FilledWith(uint64_t tag, size_t from) {
+    size_t count = 0;
+    const auto& deliveries = stream.frames().deliveries();
+    for (size_t d = from; d < deliveries.size(); ++d) {
+      if (deliveries[d].kind != vrn::wire::BufferMessageKind::kFilled || deliveries[d].pin != 0)
+        continue;
+      for (const BufferLender::Returned& buffer : deliveries[d].buffers)
+        count += buffer.tag == tag ? 1 : 0;
+    }
+    return count;
+  }
+
   /// A raw frame for reprocessing: its raw plane at `block`, its metadata one plane above, each
   /// `plane` bytes and under a tag of the host's own.
   sCIspCmdChRawFrameProcess RawFrame(uint32_t block, uint32_t plane) {
@@ -535,7 +548,10 @@ TEST_F(HostileCamera, TheBuffersARawFrameNamesComeBackOnceAsNamed) {
 // reprocessing never touches the module; the capture stop gives them their own buses back. They
 // once stayed on the dummy bus for good, and channel 0, set up again after raw reprocessing as a
 // host runs it (the channel stopped, reprocessing started, one frame, ended), set up its sensor
-// through nothing and never streamed a frame.
+// through nothing and never streamed a frame. The stop also gives back the frame's host metadata,
+// which the filter keeps until another reprocessed frame replaces it: it once kept the last one for
+// good, and the host never got that frame, nor its raw and metadata buffers (both of the pool of
+// named memory, in one message).
 TEST_F(HostileCamera, AChannelStreamsAgainAfterItReprocessedAFrame) {
   constexpr uint32_t kPlane = 64 * 1024;
   const uint32_t block = camera.memory().Allocate(2 * kPlane);
@@ -547,7 +563,11 @@ TEST_F(HostileCamera, AChannelStreamsAgainAfterItReprocessedAFrame) {
   (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS, CameraClient::ChannelWord(kWide),
                                 frame);
   board.RunFor(100ms);
+  const size_t from = stream.frames().deliveries().size();
   ASSERT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP), Status::kDone);
+  board.RunFor(50ms);
+  EXPECT_EQ(FilledWith(frame.rawTag, from), 1u);
+  EXPECT_EQ(FilledWith(frame.metaTag, from), 1u);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }

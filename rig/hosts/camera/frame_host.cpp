@@ -156,7 +156,7 @@ void FrameHost::Check(const BufferLender::Delivery& delivery) const {
       Fail("a frame on pin %u carries a buffer of pool %u, another channel's", delivery.pin,
            buffer.pool);
     }
-    if (!first && slot <= last_slot) {
+    if (!first && (slot < last_slot || (slot == last_slot && slot != kNamedSlot))) {
       Fail("a frame of channel %u carries pool slot %u after slot %u", channel, slot, last_slot);
     }
     first = false;

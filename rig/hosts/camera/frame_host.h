@@ -5,8 +5,10 @@
 //
 // A filled message must come on pin 8 x channel with the 40-byte frame record attached, carry only
 // buffers of that channel's pools, in pool-slot order, and never a host-metadata buffer without an
-// image beside it: anything else fails the run. Messages of unused buffers (a stop's return) are
-// booked and lent again like the rest unless lending again is off.
+// image beside it: anything else fails the run. The host memory that commands name comes back in
+// one pool, slot 29, which a frame may carry more than once (a reprocessed frame's raw and
+// metadata). Messages of unused buffers (a stop's return) are booked and lent again like the rest
+// unless lending again is off.
 //
 // A lent buffer is filled again soon after its return, so a frame is read at its delivery: its host
 // metadata is copied then, its image planes only for the first frames of a channel (they are
@@ -36,6 +38,8 @@ class FrameHost {
   /// The host pool kinds, which are also the channel's pool slots.
   enum class Kind : uint32_t { kMetadata = 0, kPreview = 1, kRaw = 3 };
   static constexpr uint32_t kPoolsPerChannel = 31;
+  /// The slot of the image's pool of host memory that commands name ("BPDummy").
+  static constexpr uint32_t kNamedSlot = 29;
   static constexpr size_t kBuffersPerKind = 8;
   static constexpr uint32_t kPinsPerChannel = 8;
   /// The frame record that travels with every filled message.

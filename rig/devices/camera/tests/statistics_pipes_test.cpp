@@ -1,6 +1,6 @@
 // The statistics pipes on their own: which DMA status bits a frame raises for the outputs and
-// statistics that the registers enable, how far the misc buffer is cleared, and the pipe of the
-// second set of sources.
+// statistics that the registers enable, how far the misc buffer is cleared, the pipe of the
+// second set of sources, and a frame that an input DMA reads packed.
 #include "rig/devices/camera/statistics_pipes.h"
 
 #include <chrono>
@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/fe_dma.h"
 #include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "rig/devices/camera/isp_banks.h"
 
@@ -118,6 +120,51 @@ TEST_F(StatisticsPipesTest, AWindowSumsEachColourOfItsCellsForEveryFirstPixel) {
     EXPECT_EQ(result(2), b);
     EXPECT_EQ(result(3), 16u);
   }
+}
+
+// A packed RAW10 frame that data source 5 reads from memory into pipe 0 gives the sums of the same
+// samples handed to the pipe directly: each line is a stream of 10-bit samples, the first in the
+// lowest bits of the first byte.
+TEST_F(StatisticsPipesTest, AnInputDmaReadsAPackedFrameAsItsSamples) {
+  namespace fe_dma = q6isp::wire::fe_dma;
+  namespace block = q6isp::wire::config_block;
+  constexpr uint32_t kSize = 8, kBits = 10, kStride = 64, kRaw10 = 1;
+  constexpr uint64_t kFrameAt = kMemory + 0x4000;
+  StatisticsPipes::Frame frame{.width = kSize, .height = kSize, .samples = {}};
+  for (uint32_t y = 0; y < kSize; ++y) {
+    uint64_t stream = 0;
+    unsigned held = 0, out = 0;
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const auto sample = static_cast<uint16_t>(1000 - 37 * x - 90 * y);
+      frame.samples.push_back(sample);
+      stream |= uint64_t{sample} << held;
+      for (held += kBits; held >= 8; held -= 8, stream >>= 8)
+        board.bus().Write(kFrameAt + y * kStride + out++, 1, stream & 0xFF);
+    }
+  }
+  Set(0, kAwbaeControl + 2, 1u << 31);
+  Set(0, kAwbaeEnd + 2, kSize | kSize << 16);
+  const auto result = [&](unsigned group) {
+    return banks.bank(0).Peek32(kPipes[0].block + W(kAwbaeResults[group] + 4 * 2));
+  };
+  pipes.Run(0, 0, frame, 1ms);
+  board.RunFor(2ms);
+  const uint32_t direct[] = {result(0), result(1), result(2), result(3)};
+
+  const uint32_t input = fe_dma::SifInput(0);
+  banks.bank(0).Poke32(input + W(fe_dma::kSource.format),
+                       static_cast<uint32_t>(fe_dma::kFormat.of(kRaw10)));
+  banks.bank(0).Poke32(input + W(fe_dma::kSource.address), static_cast<uint32_t>(kFrameAt));
+  banks.bank(0).Poke32(input + W(fe_dma::kSource.stride), kStride);
+  banks.bank(0).Poke32(input + W(fe_dma::kSource.size), kSize | kSize << 16);
+  pipes.FeedFromInputDmas(1ms);
+  constexpr unsigned kPipe0 = 548, kFirstDestination = 535;
+  const auto go = static_cast<uint32_t>(
+      block::kGo.of(true) | block::kGoDestinations.of(1u << (kPipe0 - kFirstDestination)));
+  banks.configuration().Write(block::Go(5), 4, go);
+  board.RunFor(2ms);
+  for (unsigned group = 0; group < 4; ++group) EXPECT_EQ(result(group), direct[group]) << group;
+  EXPECT_EQ(pipes.frames(0), 2u);
 }
 
 }  // namespace
