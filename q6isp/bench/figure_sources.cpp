@@ -83,6 +83,10 @@ constexpr std::string_view kWithAopfwProfiled =
     "q6isp_bench_scenario";
 // The hostile host of the camera image, from the sanitized build, with its own report.
 constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 4096 --progress 0";
+// The same with the image on the emulated core, where the stacks are real: its report gives each
+// task's stack as the image leaves it. Seed 3 is one that CTest runs on that core.
+constexpr std::string_view kHostileHostArm64 =
+    "hostile_q6isp --arm64 --seed 3 --messages 10000 --progress 0";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
@@ -435,6 +439,7 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
     {.key = "stack.every_task", .program = kCoreStreamArm64, .run = "SixPhaseB.ASecondOfPhaseB|WithAopfw.FootprintAfterTheLinks", .field = "least_unused", .note = "the least of every task after phase A and a second of phase B, and after the links' motion, stream and hub reads beside the real aopfw; no hostile messages before"},
+    {.key = "stack.after_hostile", .program = kHostileHostArm64, .run = "Messages", .field = "least_unused", .note = "the least of every task after 10,000 messages from seed 3 and the main job after them, since the image's last boot"},
     {.key = "mem.tof_total", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap+tof_shared+tof_static", .note = "the core line's static sequencer (the classic line links none), and the heap and shared memory channel 5's stream start adds, an upper bound as that of channel 5"},
     {.key = "heap.aicam", .program = kAicam, .run = "Heap", .field = "heap", .note = "what its first start and frame add in the vision image; what the graph made it with apart; over: not traced"},
 };

@@ -142,6 +142,18 @@ class CameraTarget final : public HostileTarget {
     camera_.host().log().Clear();
   }
 
+  /// On the emulated core, each task's stack as given ("<task>_stack") and the most of it used
+  /// ("<task>_used") since the image's last boot.
+  std::map<std::string, double> Figures() override {
+    std::map<std::string, double> figures;
+    if (board_.options().core_kind != CoreKind::kEmulated) return figures;
+    for (const auto& [task, stack] : stream_.Stacks()) {
+      figures[task + "_stack"] = stack.given;
+      figures[task + "_used"] = stack.used;
+    }
+    return figures;
+  }
+
  private:
   /// Channel words mostly name the two cameras; now and then another channel, a mask or the
   /// master bit.
