@@ -66,7 +66,8 @@ struct Tally {
   uint64_t sent = 0;
   std::map<std::string, uint64_t> ways;
   std::map<std::string, uint64_t> stops;
-  /// The target's figures of the image once the last main job is done.
+  /// The target's figures of the image once the last main job is done, with the messages it met
+  /// since its last boot.
   std::map<std::string, double> figures;
 };
 
@@ -124,6 +125,7 @@ class Shaker {
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
+      const uint64_t booted_at = tally_.sent;
       bool checking_owed = false;
       try {
         // A boot may stop as prescribed too, where a target bends what the image meets at start.
@@ -139,6 +141,8 @@ class Shaker {
         position.way = "main job";
         target->CheckMainJob();
         tally_.figures = target->Figures();
+        if (!tally_.figures.empty())
+          tally_.figures["messages_since_boot"] = static_cast<double>(tally_.sent - booted_at);
         return;
       } catch (const Failure& failure) {
         const std::optional<std::string> stop =
