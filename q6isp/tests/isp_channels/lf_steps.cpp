@@ -22,9 +22,9 @@
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
-#include "q6isp/wire/host_metadata.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
+#include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
 
 namespace {
