@@ -386,7 +386,8 @@ inline constexpr Budget kBudgets[] = {
     {"obj.semaphores_free", 36, Port::kNative, "semaphores free after six channels", limits::Unused(0.10)},
     {"obj.signals_free", 36, Port::kNative, "signals free after six channels", limits::Unused(0.10)},
     {"obj.timers_free", 36, Port::kNative, "timers free after six channels", limits::Unused(0.10)},
-    {"stack.every_task", 36, Port::kArm64, "every task, its asked stack unused after six channels, the with rows and 10,000 hostile messages", limits::Unused(0.25)},
+    {"stack.every_task", 36, Port::kArm64, "every task, its asked stack unused after six channels and the with rows", limits::Unused(0.25)},
+    {"stack.after_hostile", 36, Port::kArm64, "every task, its asked stack unused after 10,000 hostile messages", limits::Unused(0.25)},
     {"mem.tof_total", 36, Port::kNative, "time of flight in all on board 172", limits::AboutBytes(0.9e6)},
     {"heap.aicam", 36, Port::kNative, "the AI camera's heap", limits::AboutBytes(2.5 * limits::kMiB)},
 };

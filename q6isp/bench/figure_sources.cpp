@@ -83,6 +83,10 @@ constexpr std::string_view kWithAopfwProfiled =
     "q6isp_bench_scenario";
 // The hostile host of the camera image, from the sanitized build, with its own report.
 constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 4096 --progress 0";
+// The same with the image on the emulated core, where the stacks are real: its report gives each
+// task's stack as the image leaves it. Seed 3 is one that CTest runs on that core.
+constexpr std::string_view kHostileHostArm64 =
+    "hostile_q6isp --arm64 --seed 3 --messages 10000 --progress 0";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
@@ -146,7 +150,7 @@ constexpr FigureSource kSources[] = {
     {.key = "timer.isr", .program = kDrivers, .run = "Inside/timer_isr_with_callback", .field = "instructions", .baseline = "Inside/timer_callback"},
     {.key = "mipi.isr", .program = kDrivers, .run = "Inside/mipi_isr_with_callback", .field = "instructions", .baseline = "Inside/mipi_callback"},
     {.key = "config.dispatch", .program = kConfigDrv, .run = "Instructions/dispatch_16_handlers", .field = "instructions", .scale = 1.0 / 16, .baseline = "Instructions/dispatch_no_handler", .note = "16 handlers less none, over 16"},
-    {.key = "focus.cycle", .program = kAd584x, .run = "Instructions/frame_cycles_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/frame_cycles_0", .note = "AD5844: ten cycles less none, over ten; over: the image whole over the cycles; by the profile the focus driver is a quarter, the I2C master's transfers a quarter and the kernel's locks and waits around them a third"},
+    {.key = "focus.cycle", .program = kAd584x, .run = "Instructions/frame_cycles_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/frame_cycles_0", .note = "AD5844: ten cycles less none, over ten; over: the image whole over the cycles, each with its three I2C transfers (the position frame and the two DAC writes); by the profile the focus driver spends 1,450, the I2C master 1,740 (its bus and queue locks, eleven a cycle, and its staging and completions), the kernel's locks, waits and wakes around them 2,220 and the interrupt entry and dispatch 850"},
     None("focus.cycle_bus", "no run times the cycle's transfers on the bus"),
     None("focus.fast_frame_bus", "no run times the fast frame on the bus"),
     None("focus.batch_bus", "no run times the focus batch on the bus"),
@@ -202,7 +206,7 @@ constexpr FigureSource kSources[] = {
     {.key = "sensor.imx229_blank", .program = kSensorKit, .run = "BusTime/imx229", .field = "bus_us"},
     {.key = "sensor.fsync_polls", .program = kImx590, .run = "TriggeredFrame", .field = "time_code_polls"},
     {.key = "sensor.imx590_bank_transactions", .program = kImx590, .run = "UnchangedBankTraffic", .field = "writes", .note = "its writes"},
-    {.key = "sensor.imx590_bank", .program = kImx590, .run = "UnchangedBankInDriver", .field = "instructions", .note = "the driver's own; over: counted inside LoadBank, which callgrind follows past its return once its I2C waits switch tasks; by the profile the driver spends 230, the I2C master 860 and the kernel's waits 800"},
+    {.key = "sensor.imx590_bank", .program = kImx590, .run = "UnchangedBankInDriver", .field = "instructions", .note = "the driver's own; over: counted inside LoadBank, which callgrind follows past its return once its I2C waits switch tasks; by the profile the driver spends 190 and its four bus transactions (begin, busy, end, busy), each through the I2C master and a kernel wait, some 3,400; the harness's step line after it some 300"},
     {.key = "sensor.imx343_probe", .program = kImx343, .run = "Cold", .field = "probe_module_ms", .scale = kMs},
     {.key = "sensor.imx343_config", .program = kImx343, .run = "Cold", .field = "config_set_ms", .scale = kMs},
     {.key = "sensor.imx229_otp", .program = kSensorKit, .run = "BusTime/imx229", .field = "module_info_ms", .scale = kMs},
@@ -341,8 +345,8 @@ constexpr FigureSource kSources[] = {
     {.key = "cmd.route", .program = kRoute, .run = "Route/fixed_answer_route", .field = "instructions"},
     {.key = "cmd.zoom", .program = kZoom, .run = "Within/apply_zoom_factor", .field = "instructions"},
     {.key = "cmd.fd_param", .program = kRoute, .run = "FaceDetectionParameters", .field = "instructions"},
-    {.key = "cmd.pipeline_frequency", .program = kLife, .run = "PipelineFrequencyRequest/*", .field = "instructions", .note = "over: with the configurator's clock and dithering and the filters' posts it waits on"},
-    {.key = "cmd.raw_reprocess", .program = kLife, .run = "RawReprocessConfigurationUpdate/*", .field = "instructions", .note = "over: by the profile the function spends 150 and its posts 1,200; the capture filters' test double answering them 2,300 and the kernel's wakes 2,900 are in it"},
+    {.key = "cmd.pipeline_frequency", .program = kLife, .run = "PipelineFrequencyRequest/*", .field = "instructions", .note = "with the configurator's clock and dithering; at 120 frames a second the two warnings that six channels reach (about 300 each) are in it"},
+    {.key = "cmd.raw_reprocess", .program = kLife, .run = "RawReprocessConfigurationUpdate/*", .field = "instructions", .note = "over: a frame like the one before and one of a new geometry, the larger; by the profile the function, its Q4 layer and their three posts spend 1,300, the capture filter's test double answering them 800, and the kernel's wakes of the answering tasks, each waiting on a list of some 50 semaphores that a wake walks, 4,300"},
     None("alloc.command", "no run counts a channel command's allocator calls"),
     None("run.channel_scenarios", "no bench times the channel scenarios"),
     None("run.channel_scenarios_arm64", "no bench times the channel scenarios on the emulated core"),
@@ -352,7 +356,7 @@ constexpr FigureSource kSources[] = {
 
     // ---- Issue 33.
     {.key = "classic.isr", .program = kClassicHw, .run = "Routine_/sif,Routine_/dmadone,Routine_/srcdone,Routine_/sideband,Routine_/axi", .field = "instructions", .note = "the costliest routine; over: the side band's; callgrind loses the routine's return when a device access inside it ends the core's turn and counts the harness's step after it; by the profile the routine, its time-code read and its signal spend 45"},
-    {.key = "classic.mipi_callback", .program = kClassicHw, .run = "Routine_/mipi", .field = "instructions", .note = "over: by the profile the callback, its time-code read and its KS_ISRsignal spend 78; the rest is counted past its return"},
+    {.key = "classic.mipi_callback", .program = kClassicHw, .run = "Routine_/mipi", .field = "instructions", .note = "over: the callback spends 28 and its time-code read 33; the non-image data that completes a frame raises two events, and the bench calls the routine on a task, where each KS_ISRsignal takes the task's path through the kernel (58 each) instead of the interrupt's deferral"},
     {.key = "classic.projector_timer", .program = kProjector, .run = "TimerCallback", .field = "instructions"},
     None("classic.wrapper_frame", "no run counts the classic wrapper's frame"),
     None("classic.wrapper_frame_time", "no run times the classic wrapper's frame"),
@@ -435,6 +439,7 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
     {.key = "stack.every_task", .program = kCoreStreamArm64, .run = "SixPhaseB.ASecondOfPhaseB|WithAopfw.FootprintAfterTheLinks", .field = "least_unused", .note = "the least of every task after phase A and a second of phase B, and after the links' motion, stream and hub reads beside the real aopfw; no hostile messages before"},
+    {.key = "stack.after_hostile", .program = kHostileHostArm64, .run = "Messages", .field = "least_unused", .note = "the least of every task after 10,000 messages from seed 3 and the main job after them, since the image's last boot"},
     {.key = "mem.tof_total", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap+tof_shared+tof_static", .note = "the core line's static sequencer (the classic line links none), and the heap and shared memory channel 5's stream start adds, an upper bound as that of channel 5"},
     {.key = "heap.aicam", .program = kAicam, .run = "Heap", .field = "heap", .note = "what its first start and frame add in the vision image; what the graph made it with apart; over: not traced"},
 };

@@ -81,7 +81,8 @@ bool Matches(const BenchmarkRun& run, std::string_view wanted) {
 }
 
 /// A run's number: a counter (whose name may hold a '/'), "a+b" the sum of two numbers, "a/b" one
-/// over another, its time, or the unused part of a task's asked stack.
+/// over another, its time, the unused part of a task's asked stack, or "least_unused", the least
+/// of those over every task of the run.
 std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) {
   if (field == "real_time") return run.RealMicroseconds();
   if (const std::optional<double> counter = run.Number(field)) return counter;
@@ -95,6 +96,18 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
     if (!given || !used || *given <= 0) return std::nullopt;
     const double asked = AskedStack(static_cast<uint64_t>(*given));
     return 1 - *used / asked;
+  }
+  // A run that gives each task's stack ("<task>_stack" and "<task>_used") but not their least.
+  constexpr std::string_view kLeastUnused = "least_unused", kStackSuffix = "_stack";
+  if (field == kLeastUnused) {
+    std::optional<double> least;
+    for (const auto& [name, given] : run.numbers) {
+      if (!name.ends_with(kStackSuffix)) continue;
+      const std::string task = name.substr(0, name.size() - kStackSuffix.size());
+      if (const std::optional<double> unused = NumberOf(run, std::string(kUnused) + task))
+        least = std::min(least.value_or(*unused), *unused);
+    }
+    return least;
   }
   if (const size_t plus = field.find('+'); plus != std::string_view::npos) {
     const std::optional<double> left = NumberOf(run, field.substr(0, plus));

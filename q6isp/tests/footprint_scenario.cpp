@@ -178,7 +178,7 @@ TEST_F(Footprint, StacksAreSixTimesWhatWasAskedAndAQuarterOfThatStaysUnused) {
       {"RPCDaemon", 4096},
       {"ISPParallelTask00", 1152},
       {"ISPParallelTask05", 1152},
-      {"ISPPoolMan", 1408},
+      {"ISPPoolMan", 2304},
       {"MSCSysConfiguratorSmb00", 2048},
       {"PowerSupplyDrvTask", 3328},
       {"IspEngServerQ8", 8192},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -270,6 +271,18 @@ void CameraStream::AwaitCommands(base::FunctionRef<bool()> answer_held) {
     ResumeStream();
   }
   EndIfStopped();
+}
+
+std::map<std::string, CameraStream::Stack> CameraStream::Stacks() {
+  // "| base size most | name"; printf gives 0 without its "0x".
+  static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
+  std::map<std::string, Stack> stacks;
+  const std::string info = debug_.Info("TaskPool");
+  for (std::sregex_iterator row(info.begin(), info.end(), kRow), end; row != end; ++row) {
+    stacks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
+                         static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
+  }
+  return stacks;
 }
 
 void CameraStream::Idle(Duration span) {

@@ -74,6 +74,15 @@ class CameraStream {
   /// early, as AwaitCommands() does, at a stop.
   void Idle(Duration span);
 
+  /// A task's stack as the kernel's task pool gave it and the most of it ever used, in bytes.
+  struct Stack {
+    uint32_t given = 0;
+    uint32_t used = 0;
+  };
+  /// Each task's stack by its name, as the task pool lists them. Only the emulated core measures
+  /// what a stack used; natively a task runs on a fiber and its use reads 0.
+  std::map<std::string, Stack> Stacks();
+
   /// Books as named what the command `record` names of host memory that the image links and gives
   /// back as a lent buffer (named_memory.h), but for the buffers among `booked` (the same record
   /// as it was before a rewrite, of which the image takes one); returns all that it names. A

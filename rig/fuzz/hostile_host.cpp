@@ -66,12 +66,16 @@ struct Tally {
   uint64_t sent = 0;
   std::map<std::string, uint64_t> ways;
   std::map<std::string, uint64_t> stops;
+  /// The target's figures of the image once the last main job is done, with the messages it met
+  /// since its last boot.
+  std::map<std::string, double> figures;
 };
 
 /// The run's pace as a Google Benchmark report, which the bench reads beside its own: one run,
 /// "Messages", whose counter is the messages sent a second of real time, boot and main jobs
-/// included.
-bool WriteReport(const std::string& path, uint64_t messages, double seconds) {
+/// included, with the target's figures of the image at the end as further counters.
+bool WriteReport(const std::string& path, uint64_t messages, double seconds,
+                 const std::map<std::string, double>& figures) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return false;
   const double rate = seconds > 0 ? static_cast<double>(messages) / seconds : 0;
@@ -80,10 +84,19 @@ bool WriteReport(const std::string& path, uint64_t messages, double seconds) {
                "    {\"name\": \"Messages\", \"run_name\": \"Messages\", "
                "\"run_type\": \"iteration\", \"repetitions\": 1, \"repetition_index\": 0, "
                "\"threads\": 1, \"iterations\": %llu, \"real_time\": %.3f, "
-               "\"cpu_time\": %.3f, \"time_unit\": \"s\", \"messages_per_second\": %.1f}\n"
-               "  ]\n}\n",
+               "\"cpu_time\": %.3f, \"time_unit\": \"s\", \"messages_per_second\": %.1f",
                position.image.c_str(), static_cast<unsigned long long>(messages), seconds, seconds,
                rate);
+  // Task names are the image's own: a quote or a backslash in one is escaped.
+  for (const auto& [name, value] : figures) {
+    std::string key;
+    for (const char c : name) {
+      if (c == '"' || c == '\\') key += '\\';
+      key += c;
+    }
+    std::fprintf(file, ", \"%s\": %.17g", key.c_str(), value);
+  }
+  std::fprintf(file, "}\n  ]\n}\n");
   return std::fclose(file) == 0;
 }
 
@@ -112,6 +125,7 @@ class Shaker {
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
+      const uint64_t booted_at = tally_.sent;
       bool checking_owed = false;
       try {
         // A boot may stop as prescribed too, where a target bends what the image meets at start.
@@ -126,6 +140,9 @@ class Shaker {
         Shake(*target);
         position.way = "main job";
         target->CheckMainJob();
+        tally_.figures = target->Figures();
+        if (!tally_.figures.empty())
+          tally_.figures["messages_since_boot"] = static_cast<double>(tally_.sent - booted_at);
         return;
       } catch (const Failure& failure) {
         const std::optional<std::string> stop =
@@ -249,7 +266,7 @@ int main(int argc, char** argv) {
   std::printf("%s: %llu messages from seed %llu in %.1f s, main job done after\n",
               position.image.c_str(), static_cast<unsigned long long>(tally.sent),
               static_cast<unsigned long long>(options.seed), seconds);
-  if (!report.empty() && !WriteReport(report, tally.sent, seconds)) {
+  if (!report.empty() && !WriteReport(report, tally.sent, seconds, tally.figures)) {
     std::fprintf(stderr, "cannot write %s\n", report.c_str());
     return EXIT_FAILURE;
   }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class HostileTarget {
                                                     std::string_view /*way*/) {
     return std::nullopt;
   }
+  /// Numbers of the image as the run leaves it, since its last boot, for the run's report (each
+  /// task's stack, say); none by default.
+  virtual std::map<std::string, double> Figures() { return {}; }
 };
 
 /// Each hostile program defines this, in rig/fuzz/<image>.cpp.

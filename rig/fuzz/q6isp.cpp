@@ -153,6 +153,18 @@ class CameraTarget final : public HostileTarget {
     camera_.host().log().Clear();
   }
 
+  /// On the emulated core, each task's stack as given ("<task>_stack") and the most of it used
+  /// ("<task>_used") since the image's last boot.
+  std::map<std::string, double> Figures() override {
+    std::map<std::string, double> figures;
+    if (board_.options().core_kind != CoreKind::kEmulated) return figures;
+    for (const auto& [task, stack] : stream_.Stacks()) {
+      figures[task + "_stack"] = stack.given;
+      figures[task + "_used"] = stack.used;
+    }
+    return figures;
+  }
+
  private:
   /// A back-channel answer held back, or lost past the image's wait, holds the back channel and
   /// the commands queued behind it as long; one that a queued command's request takes while the

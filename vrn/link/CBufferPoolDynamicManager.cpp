@@ -13,8 +13,8 @@ namespace argument = wire::buffer_argument;
 
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CBufferPoolDynamicManager";
 /// Bytes. The camera's pool manager used 1,008 on arm64 lending and taking back buffers, more than
-/// 768.
-constexpr size_t kStackSize = 1408;
+/// 768, and 1,616 after 10,000 hostile messages, more than 1,408.
+constexpr size_t kStackSize = 2304;
 constexpr int kRetryMilliseconds = 1;
 
 void SendUntilAccepted(IOProcessorChannel* channel, const vrn::ChannelMessage& message) {

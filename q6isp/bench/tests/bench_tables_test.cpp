@@ -94,6 +94,9 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
       {{.key = "k", .run = "Inside/ten,Inside/ten", .field = "unused:deep"}, -1.0},
       {{.key = "k", .run = "Inside/none|Inside/ten", .field = "unused:"}, std::nullopt},
       {{.key = "k", .run = "Inside/ten|Inside/ten", .field = "unused:RPC"}, 0.625},
+      // The least over the run's tasks: "deep" past what it asked, not "RPC".
+      {{.key = "k", .run = "Inside/ten", .field = "least_unused"}, -1.0},
+      {{.key = "k", .run = "Inside/none", .field = "least_unused"}, std::nullopt},
       {{.key = "k", .run = "Inside/ten", .field = "calls"}, std::nullopt},
       {{.key = "k", .run = "Missing", .field = "instructions"}, std::nullopt},
       {{.key = "k", .run = "Broken", .field = "instructions"}, std::nullopt},

@@ -2,7 +2,6 @@
 // command table, which places each setter's arguments in the argument area and copies the
 // answered fields back once the filter has acknowledged the command.
 #include <cstring>
-#include <optional>
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
@@ -63,8 +62,8 @@ void CopyBack(std::span<std::byte> field, const CICArg& given) {
 
 int CICBase::Post(eCICCmd code, unsigned long channel, bool applyNow,
                   std::initializer_list<CICArg> arguments) {
-  const std::optional<CICCommandRow> row = q6isp::CICCommandRowGet(code);
-  if (!row) return -1;
+  const CICCommandRow* row = q6isp::CICCommandRowGet(code);
+  if (row == nullptr) return -1;
   sCICCommandArea area{};
   const std::span<std::byte> bytes = std::as_writable_bytes(std::span(&area, 1));
   PutHead(*row, channel, applyNow, area);

@@ -5,10 +5,12 @@
 // byte 52. Pointer arguments point into the poster's memory, which waits for the answer.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
+#include <iterator>
 
 #include "base/wire.h"
 #include "q6isp/filters/IC/ProjectorMode.h"
@@ -456,12 +458,32 @@ inline constexpr CICCommandRow kCICCommands[] = {
 
 using cic_argument::kCICCommands;
 
-/// The row of `code`, if a setter posts it.
-constexpr std::optional<CICCommandRow> CICCommandRowGet(eCICCmd code) {
+/// One past the largest code that has a row.
+inline constexpr size_t kCICCodeCount = [] {
+  size_t count = 0;
   for (const CICCommandRow& row : kCICCommands) {
-    if (row.code == code) return row;
+    count = std::max(count, static_cast<size_t>(row.code) + 1);
   }
-  return std::nullopt;
+  return count;
+}();
+
+/// Each code's place in kCICCommands plus one, 0 for a code without a row, so that a post finds
+/// its row without a search.
+inline constexpr auto kCICCommandPlaces = [] {
+  static_assert(std::size(kCICCommands) < 256);
+  std::array<uint8_t, kCICCodeCount> places{};
+  for (size_t i = 0; i < std::size(kCICCommands); ++i) {
+    uint8_t& place = places[static_cast<size_t>(kCICCommands[i].code)];
+    if (place == 0) place = static_cast<uint8_t>(i + 1);
+  }
+  return places;
+}();
+
+/// The row of `code`, if a setter posts it; null for any other code.
+constexpr const CICCommandRow* CICCommandRowGet(eCICCmd code) {
+  const auto place = static_cast<size_t>(code);
+  if (place >= kCICCommandPlaces.size() || kCICCommandPlaces[place] == 0) return nullptr;
+  return &kCICCommands[kCICCommandPlaces[place] - 1];
 }
 
 /// The bytes of a message that lie before its argument area.
@@ -472,8 +494,8 @@ inline constexpr size_t kCICArgumentsOffset = 68 - kCICCommandAreaOffset;
 /// Whether `code`'s message carries a camera channel: false for the few whose own arguments start
 /// at byte 52, and for a code no setter posts.
 constexpr bool CICCommandCarriesChannel(eCICCmd code) {
-  const std::optional<CICCommandRow> row = CICCommandRowGet(code);
-  if (!row) return false;
+  const CICCommandRow* row = CICCommandRowGet(code);
+  if (row == nullptr) return false;
   for (size_t n = 0; n < row->argumentCount; ++n) {
     if (row->arguments[n].byte < kCICArgumentsOffset + kCICCommandAreaOffset) return false;
   }

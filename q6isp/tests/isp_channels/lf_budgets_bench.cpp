@@ -21,9 +21,12 @@ class Bench : public channels_test::BenchBoard {
     (void)client().Call(
         q6isp::wire::CISP_CMD_START,
         q6isp::wire::StartStopCommand{.selection = channels_test::kStartWideAndTele});
-    (void)RawUpdate();  // the first posts' one-off work
+    (void)RawUpdate(kWidths[0]);  // the first posts' one-off work
   }
-  uint64_t RawUpdate() { return Step("lfraw"); }
+  /// A reprocessed frame whose input section gives a sensor `width` wide.
+  uint64_t RawUpdate(uint64_t width) { return Step("lfraw", 0, width); }
+  /// Two sensor widths, so that a frame can change the channel's geometry.
+  static constexpr uint64_t kWidths[] = {4208, 2104};
 };
 
 void PipelineFrequencyRequest(benchmark::State& state, const char* name, uint64_t fps) {
@@ -41,18 +44,23 @@ BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_120fps,
                   "PipelineFrequencyRequest/six_channels_120fps", 120)
     ->Iterations(1);
 
-/// The update's own work; the reprocessing command waits its 10 ticks after it.
-void RawReprocessConfigurationUpdate(benchmark::State& state, const char* name) {
+/// The update's own work; the reprocessing command waits its 10 ticks after it. A frame of the
+/// geometry of the one before, or of the other sensor width, which sets the crops anew.
+void RawReprocessConfigurationUpdate(benchmark::State& state, const char* name, size_t width) {
   Bench bench;
   bench.Start();
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        name, channels_test::kImageName, kRawUpdate, [&] { (void)bench.RawUpdate(); }));
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, channels_test::kImageName, kRawUpdate,
+                                 [&] { (void)bench.RawUpdate(Bench::kWidths[width]); }));
   }
 }
 
 BENCHMARK_CAPTURE(RawReprocessConfigurationUpdate, channel_0,
-                  "RawReprocessConfigurationUpdate/channel_0")
+                  "RawReprocessConfigurationUpdate/channel_0", 0)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(RawReprocessConfigurationUpdate, channel_0_new_geometry,
+                  "RawReprocessConfigurationUpdate/channel_0_new_geometry", 1)
     ->Iterations(1);
 
 }  // namespace

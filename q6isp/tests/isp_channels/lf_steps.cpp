@@ -8,8 +8,9 @@
 //                        (4000 x 3000 sensors, 1920 x 1080 outputs), then their records as they
 //                        were; the request's result.
 //   lfrec   (row, stage) the row's record of the stage: run mask | period << 32; 0 without one.
-//   lfraw   (ch)         the reprocessed frame's configuration update of the channel for empty
-//                        metadata of its own size; its result.
+//   lfraw   (ch, width)  the reprocessed frame's configuration update of the channel for metadata
+//                        of its own size whose input section gives a sensor `width` wide (0 for
+//                        metadata without one); its result.
 //   lfsysflg (value)     the system configuration's first flag := value; 0.
 //   lfdsc                the dual-stream machine's state.
 //   lfpipe  (ch)         the channel's pipe mode.
@@ -23,6 +24,7 @@
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
+#include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
 
 namespace {
@@ -125,14 +127,53 @@ uint64_t Clock(uint64_t fps, uint64_t, uint64_t) {
 constexpr size_t kMetadataRoom = 16 * 1024;
 alignas(8) std::byte rawFrameMetadata[kMetadataRoom];
 
-uint64_t RawFrameUpdate(uint64_t ch, uint64_t, uint64_t) {
+/// Where a reprocessed frame's metadata places its input section, and the section's fields that
+/// the update reads, by their offsets in it.
+constexpr size_t kInputSectionWord = 20, kInputSection = 64;
+constexpr size_t kSensorSize = 0x18, kOutput0 = 0x34, kModeWord = 0x190, kFsclCrop = 0x194;
+constexpr size_t kFsclOutput = 0x19C, kOutput1 = 0x1B4, kFrontEndCrop = 0x1EC, kFullSensor = 0x274;
+constexpr size_t kInputSectionExtent = 0x296;
+
+void PutU16(size_t at, uint64_t value) {
+  const auto v = static_cast<uint16_t>(value);
+  std::memcpy(rawFrameMetadata + at, &v, sizeof v);
+}
+void PutRect(size_t at, uint64_t width, uint64_t height) {
+  PutU16(at + 4, width);
+  PutU16(at + 6, height);
+}
+
+/// A record of the current version whose input section gives a sensor `width` x 3/4 `width`, read
+/// whole (mode 5), and the front-end scaler's output and both outputs at 1920 x 1080.
+void PutInputSection(uint64_t width) {
+  const uint64_t height = width * 3 / 4;
+  PutU16(0, q6isp::wire::kHostMetaDataVersion);
+  PutU16(kInputSectionWord, kInputSection);
+  const size_t section = kInputSection;
+  PutU16(section + kSensorSize, width);
+  PutU16(section + kSensorSize + 2, height);
+  PutU16(section + kModeWord, 5);
+  PutRect(section + kFsclCrop, width, height);
+  PutU16(section + kFsclOutput, 1920);
+  PutU16(section + kFsclOutput + 2, 1080);
+  PutRect(section + kOutput0, 1920, 1080);
+  PutRect(section + kOutput1, 1920, 1080);
+  PutRect(section + kFrontEndCrop, width, height);
+  PutU16(section + kFullSensor, width);
+  PutU16(section + kFullSensor + 2, height);
+}
+
+uint64_t RawFrameUpdate(uint64_t ch, uint64_t width, uint64_t) {
   CDSControllerBase* controller = channels_test::ChannelController();
   sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
   if (info == nullptr || info->captureFilter == nullptr ||
-      info->captureFilter->MetaDataSizeGet(ch) > kMetadataRoom) {
+      info->captureFilter->MetaDataSizeGet(ch) > kMetadataRoom ||
+      (width != 0 &&
+       info->captureFilter->MetaDataSizeGet(ch) < kInputSection + kInputSectionExtent)) {
     return ~uint64_t{0};
   }
   std::memset(rawFrameMetadata, 0, sizeof(rawFrameMetadata));
+  if (width != 0) PutInputSection(width);
   return static_cast<uint32_t>(UpdateForRawFrame(
       *controller, *info, reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(rawFrameMetadata)));
 }

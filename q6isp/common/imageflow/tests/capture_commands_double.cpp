@@ -2,7 +2,6 @@
 // its first three row arguments, its argument area and the records its pointers name; the getters
 // that a board file or the double's kept state answer write through the command's pointers.
 #include <cstring>
-#include <optional>
 #include <span>
 
 #include "q6isp/common/imageflow/tests/capture_doubles.h"
@@ -95,8 +94,8 @@ int CaptureDouble::Command(eCICCmd code, sCICCommandArea& area) {
 }
 
 void CaptureDouble::KeepCommand(eCICCmd code, const sCICCommandArea& area) const {
-  const std::optional<CICCommandRow> row = q6isp::CICCommandRowGet(code);
-  const Arguments given = row ? GivenOf(*row) : Arguments{};
+  const CICCommandRow* row = q6isp::CICCommandRowGet(code);
+  const Arguments given = row != nullptr ? GivenOf(*row) : Arguments{};
   std::array<std::byte, kMostKept> kept{};
   std::memcpy(kept.data(), &area, sizeof(area));
   size_t size = sizeof(area);
@@ -118,8 +117,8 @@ void CaptureDouble::KeepCommand(eCICCmd code, const sCICCommandArea& area) const
 }
 
 void CaptureDouble::AnswerCommand(eCICCmd code, sCICCommandArea& area) const {
-  const std::optional<CICCommandRow> row = q6isp::CICCommandRowGet(code);
-  if (!row) return;
+  const CICCommandRow* row = q6isp::CICCommandRowGet(code);
+  if (row == nullptr) return;
   const Arguments given = GivenOf(*row);
   const ModuleAnswers* module = Module();
   KeptCaptureState& kept = Kept();

@@ -3,6 +3,7 @@
 // infrared camera, and the face-identification brackets.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "base/arithmetic.h"
 #include "q6isp/controller/target/Q4/bracket_record.h"

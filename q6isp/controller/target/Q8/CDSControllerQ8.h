@@ -165,8 +165,8 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   int DepthCalibrationLoad(const q6isp::wire::sCIspCmdChDataFileLoad& file, void* command);
   int NoiseReductionApply(sDSCChannelInfo& info, const reprocess::Metadata& metadata);
 
-  // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load.
-  q8_clock::ChannelLoad ChannelLoadGet(unsigned long channel);
+  // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load, written to `load`.
+  void ChannelLoadGet(unsigned long channel, q8_clock::ChannelLoad& load);
 
   // A channel's generation pools (channel_setup.cpp).
   void ChannelPoolsCreate(unsigned long channel);

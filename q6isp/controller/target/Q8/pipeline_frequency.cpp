@@ -37,7 +37,7 @@ uint8_t SensorInterfaceHalvings(unsigned long channel, uint32_t configuration) {
 
 }  // namespace
 
-q8_clock::ChannelLoad CDSControllerQ8::ChannelLoadGet(unsigned long channel) {
+void CDSControllerQ8::ChannelLoadGet(unsigned long channel, q8_clock::ChannelLoad& load) {
   const sDSCChannelInfo& info = *ChannelInfoGet(channel);
   const sDSCChannelLifecycle& life = ChannelInfoQ4Get(channel)->lifecycle;
   const uint32_t master =
@@ -48,7 +48,7 @@ q8_clock::ChannelLoad CDSControllerQ8::ChannelLoadGet(unsigned long channel) {
   const uint32_t f = base::DivideOrZero(info.config.frameRate >> 8, divisor);
   const q6isp::sDSCZoomGeometry& zoom = info.zoom;
   const q6isp::wire::sBTRect& backEnd = info.pools.outputs[0].window;
-  q8_clock::ChannelLoad load{
+  load = {
       .framesPerSecond = f,
       .sensorWidth = zoom.sensorSize[0],
       .sensorHeight = zoom.sensorSize[1],
@@ -75,7 +75,6 @@ q8_clock::ChannelLoad CDSControllerQ8::ChannelLoadGet(unsigned long channel) {
     load.sifPixelRate = base::DivideOrZero(base::SaturateCast<uint64_t>(perSecond), divisor);
     load.sifHalvings = SensorInterfaceHalvings(channel, info.config.sensorConfig);
   }
-  return load;
 }
 
 int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo* info) {
@@ -84,10 +83,11 @@ int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo* info) {
     return 0;
   }
   if (restore_ || CRPCClient::instance == nullptr || ChannelCountGet() == 0) return 0;
-  std::array<q8_clock::ChannelLoad, kMaxChannels> loads{};
+  // Each streaming channel's load is written in its place; only the first `started` are read.
+  std::array<q8_clock::ChannelLoad, kMaxChannels> loads;
   size_t started = 0;
   for (unsigned long ch = 0; ch < ChannelCountGet() && ch < kMaxChannels; ++ch) {
-    if (ChannelInfoGet(ch)->streaming) loads[started++] = ChannelLoadGet(ch);
+    if (ChannelInfoGet(ch)->streaming) ChannelLoadGet(ch, loads[started++]);
   }
   if (started == 0) return 0;
   bool backEndOver = false;
