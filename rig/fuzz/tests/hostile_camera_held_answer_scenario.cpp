@@ -6,9 +6,7 @@
 // the image goes on.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,10 +57,7 @@ TEST_F(HostileCameraHeldAnswer, AReplayPropertyWrittenOnTheStreamingChannelIsAns
 // raw "/BioCap" and the metadata name it leaves empty. The write is answered once the tenth frame
 // is done.
 TEST_F(HostileCameraHeldAnswer, AReplayPropertyReplaysTenFramesOfItsFileAndIsAnsweredAtTheLast) {
-  constexpr size_t kMetadataBytes = 17024;
-  std::vector<std::byte> meta(kMetadataBytes);
-  (void)base::Store(std::span(meta), base::Le<uint32_t>{40}, 0);
-  camera.back_channel().files()[""] = std::move(meta);
+  camera.back_channel().files()[""] = ReplayRecord(40);
   camera.back_channel().files()["/BioCap"].clear();
   WriteReplay();
   EXPECT_EQ(camera.back_channel().files_refused(), 0u);
