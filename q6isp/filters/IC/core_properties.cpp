@@ -41,8 +41,8 @@ constexpr uint32_t kResetPowerSupply = 10;
 /// The projector's guard function (property 0x10D) and its time-out, ms.
 constexpr uint64_t kProjectorGuardFunction = 1;
 constexpr uint64_t kProjectorGuardTimeoutMs = 1000;
-/// Property 0x53E's replay source: the replay from a file.
-constexpr uint32_t kBioCapSource = 10;
+/// Property 0x53E's replay: ten frames, each read from the file "/BioCap" itself.
+constexpr uint64_t kBioCapFrames = 10;
 
 }  // namespace
 
@@ -113,7 +113,8 @@ struct CImageCaptureCore::PropertyTable {
     return 0;
   }
 
-  /// 0x53E: a replay of the file "/BioCap" from its first frame; the replay acknowledges. Only
+  /// 0x53E: a replay of ten frames from the file "/BioCap", from its first frame, the name used as
+  /// it stands (no frame number); the replay acknowledges at its last frame. Only
   /// a streaming channel replays: before its start the request is kept and the write is
   /// answered at once, as a request that the replay machine refuses is, since no replay would
   /// answer it and the controller waits for the answer. So is one made while a loop-back replay
@@ -124,9 +125,9 @@ struct CImageCaptureCore::PropertyTable {
     static_assert(sizeof(kName) <= sReplayControl::kNameBytes);
     std::memcpy(request.rawFileName, kName, sizeof(kName));
     request.mode = 0;
-    request.inputType = kBioCapSource;
+    request.frameCount = kBioCapFrames;
     request.frameIndex = 0;
-    request.frameCount = 1;
+    request.inputType = static_cast<uint32_t>(eReplayInput::kNamedFiles);
     const bool deferred = f.StreamingGet() && f.replay_.mode == 0;
     if (deferred) {
       f.replayDeferred_ = 1;

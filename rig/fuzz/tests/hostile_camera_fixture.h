@@ -88,16 +88,21 @@ class HostileCameraFixture : public Scenario {
         .status;
   }
 
-  /// The host's files of a replay of `frames` frames named `name`: "<name>-k.meta", a
-  /// host-metadata record of the size the image delivers with no sections (so no lines of raw data
-  /// to read) and version `first_version` + k, and an empty "<name>-k.raw".
-  void StoreReplayFrames(std::string_view name, uint32_t frames, uint32_t first_version = 0) {
+  /// A replay metadata file: a host-metadata record of the size the image delivers, of `version`
+  /// and with no sections (so no lines of raw data to read).
+  static std::vector<std::byte> ReplayRecord(uint32_t version) {
     constexpr size_t kMetadataBytes = 17024;
+    std::vector<std::byte> meta(kMetadataBytes);
+    (void)base::Store(std::span(meta), base::Le<uint32_t>{version}, 0);
+    return meta;
+  }
+
+  /// The host's files of a replay of `frames` frames named `name`: "<name>-k.meta", a replay
+  /// record of version `first_version` + k, and an empty "<name>-k.raw".
+  void StoreReplayFrames(std::string_view name, uint32_t frames, uint32_t first_version = 0) {
     for (uint32_t frame = 0; frame < frames; ++frame) {
       const std::string base = std::string(name) + "-" + std::to_string(frame);
-      std::vector<std::byte> meta(kMetadataBytes);
-      (void)base::Store(std::span(meta), base::Le<uint32_t>{first_version + frame}, 0);
-      camera.back_channel().files()[base + ".meta"] = std::move(meta);
+      camera.back_channel().files()[base + ".meta"] = ReplayRecord(first_version + frame);
       camera.back_channel().files()[base + ".raw"].clear();
     }
   }

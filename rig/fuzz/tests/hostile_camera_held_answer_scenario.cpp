@@ -4,6 +4,8 @@
 // for one queued behind a loop-back replay that never ends; and a start of the camera without its
 // sensor, whose streaming start waited for a capture start that never ran. Each is answered, and
 // the image goes on.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,17 @@ class HostileCameraHeldAnswer : public rig::HostileCameraFixture {
   /// The replay's metadata conversion logs this once a frame replayed from a record of no version.
   static constexpr char kFrameReplayed[] = "Metadata version not matching, input(0)";
 
+  /// How many frames the log shows replayed from records of `version`.
+  size_t FramesReplayed(uint32_t version) {
+    const std::string line =
+        "Metadata version not matching, input(" + std::to_string(version) + ")";
+    size_t frames = 0;
+    for (size_t at = log().find(line); at != std::string::npos; at = log().find(line, at + 1)) {
+      ++frames;
+    }
+    return frames;
+  }
+
   /// Writes the replay property on channel 0; the answer comes within the client's deadline.
   void WriteReplay() {
     sCIspCmdChProperty write{};
@@ -38,6 +51,22 @@ TEST_F(HostileCameraHeldAnswer, AReplayPropertyWrittenOnTheStreamingChannelIsAns
   WriteReplay();
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// The property asks for ten frames, each read from the files by their names as they stand: the
+// raw "/BioCap" and the metadata name it leaves empty. The write is answered once the tenth frame
+// is done.
+TEST_F(HostileCameraHeldAnswer, AReplayPropertyReplaysTenFramesOfItsFileAndIsAnsweredAtTheLast) {
+  camera.back_channel().files()[""] = ReplayRecord(40);
+  camera.back_channel().files()["/BioCap"].clear();
+  WriteReplay();
+  EXPECT_EQ(camera.back_channel().files_refused(), 0u);
+  EXPECT_EQ(FramesReplayed(40), 10u);
+  ExpectAnswering();
+  // The file stays the channel's replay source until a replay of no frames ends it.
+  ASSERT_EQ(ReplayFiles("/BioCap", 0), Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  EXPECT_EQ(FramesReplayed(40), 10u);
 }
 
 TEST_F(HostileCameraHeldAnswer, AReplayPropertyWrittenOnAStoppedChannelIsAnswered) {
