@@ -701,6 +701,14 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   frame.projectorLimitUs = 5'000;
   AERecordSet(meta_.exposure, frame);
   engine_.SetStats(&meta_, nullptr, nullptr, nullptr, 0);
+  // Runs the record's bracket; answers its frame count.
+  const auto run = [this](const controller::sAEBracketingRecord& record) {
+    const sAEBracketingParams params = controller::AsAEBracketingParams(record);
+    result_ = {};
+    engine_.GetMetaDataBracketing(100'000, 0, record.frameCount, &params, &result_.record, nullptr,
+                                  nullptr, &meta_, nullptr, nullptr);
+    return result_.record.frameCount;
+  };
   controller::sAEBracketingRecord manual{};
   manual.mode = kAEBracketingProjectorManual;
   manual.frameCount = 2;
@@ -709,10 +717,7 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   manual.frameWords[0] = 40'000;  // Extra time: (48,000 + 960,000) / 640 = 1,575 lines.
   manual.face.patterns[0] = controller::ProjectorPatternCode(0x1000);  // Flood: 3.
   manual.face.patterns[1] = controller::ProjectorPatternCode(1);       // 5.
-  sAEBracketingParams params = controller::AsAEBracketingParams(manual);
-  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 2);
+  ASSERT_EQ(run(manual), 2);
   const EITUpdateParams* a = result_.record.records.sets.a;
   EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
   EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
@@ -732,11 +737,7 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   doublet.face.words[2] = 4;
   doublet.face.orders[0] = 1;
   doublet.face.probes[1] = 9;
-  params = controller::AsAEBracketingParams(doublet);
-  result_ = {};
-  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 4);
+  ASSERT_EQ(run(doublet), 4);
   const uint32_t kinds[] = {7, 3, 3, 4};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(result_.infrared.frameKinds[k], kinds[k]) << k;
   EXPECT_EQ(a[0].exposure, 70'560u);
@@ -749,19 +750,11 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   secret.mode = kAEBracketingSecretProbe;
   secret.frameCount = 2;
   secret.face.words[1] = 3;
-  params = controller::AsAEBracketingParams(secret);
-  result_ = {};
-  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 2);
+  ASSERT_EQ(run(secret), 2);
   EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
   EXPECT_EQ(result_.infrared.frameKinds[1], 7u);
   secret.frameCount = 1;
-  params = controller::AsAEBracketingParams(secret);
-  result_ = {};
-  engine_.GetMetaDataBracketing(100'000, 0, 1, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 1);
+  ASSERT_EQ(run(secret), 1);
   EXPECT_EQ(result_.infrared.frameKinds[0], 7u);
 }
 
