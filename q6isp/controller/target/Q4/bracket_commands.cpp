@@ -190,22 +190,13 @@ int AEBracketingSdofDualOisParamsSet(Q4Call& call) {
 
 namespace {
 
-/// The exposures and gains of a manual bracket's master camera; false when nothing is queued.
-bool ManualRecord(Q4Call& call, const sCIspCmdChAEBracketingManual& command, uint32_t mode,
-                  sAEBracketingRecord& record, int* result) {
-  const size_t frames = command.frameCount;
-  if (!BracketAccepted(call, frames, result)) return false;
+/// The common part of the manual brackets: the focus preparation and the bracket tag; false when
+/// nothing is queued.
+bool ManualAccepted(Q4Call& call, const sCIspCmdChAEBracketingManual& command, int* result) {
+  if (!BracketAccepted(call, command.frameCount, result)) return false;
   const bool master = sCIspControllerCmdHdrCh::kMaster.in(command.head.channel);
   *result = call.controller.BracketingCaptureFocusHelper(
       command.focusWindowCount, command.focusWindows, call.info, call.q4, master);
-  record.mode = mode;
-  record.master = master;
-  record.manual = 1;
-  record.frameCount = static_cast<uint8_t>(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    record.exposures[i] = command.exposures[i];
-    record.gains[i] = command.gains[i];
-  }
   call.info.brackets.bracketTag =
       bracket_tag::Next(call.info.brackets.bracketTag, true, command.chronelCapture != 0);
   return true;
@@ -225,9 +216,9 @@ int AEBracketingManualSet(Q4Call& call) {
       int{command.chronelCapture}, int{command.capture.retain}, int{command.capture.frameCount},
       static_cast<unsigned>(bracket_tag::kAEPending.in(nextTag)),
       static_cast<unsigned>(bracket_tag::kCapturePending.in(nextTag)));
-  sAEBracketingRecord record{};
   int result = 0;
-  if (!ManualRecord(call, command, mode, record, &result)) return result;
+  if (!ManualAccepted(call, command, &result)) return result;
+  const sAEBracketingRecord record = ManualBracketRecord(command, mode);
   for (size_t i = 0; i < frames; ++i) {
     call.Trace(" Bracketing [#%d, Exposure %d, Gain 0x%x]\n", static_cast<int>(i),
                static_cast<int>(record.exposures[i]), unsigned{record.gains[i]});
@@ -241,15 +232,10 @@ int AEBracketingDualManualSet(Q4Call& call) {
   call.Trace("[%s] CH = 0x%x   AE Dual Manual Bracketing Set [#%d, mode %d], %s\n", call.Name(),
              call.ChannelNumber(), static_cast<int>(frames),
              static_cast<int>(BracketMode::kDualManual), "");
-  sAEBracketingRecord record{};
   int result = 0;
-  if (!ManualRecord(call, command.master, static_cast<uint32_t>(BracketMode::kDualManual), record,
-                    &result)) {
-    return result;
-  }
+  if (!ManualAccepted(call, command.master, &result)) return result;
+  const sAEBracketingRecord record = DualManualBracketRecord(command);
   for (size_t i = 0; i < frames; ++i) {
-    record.slaveExposures[i] = command.slaveExposures[i];
-    record.slaveGains[i] = command.slaveGains[i];
     call.Trace(" Dual Manual Bracketing [#%d, M Exp %d, M Gain 0x%x, S Exp %d, S Gain 0x%x]\n",
                static_cast<int>(i), static_cast<int>(record.exposures[i]),
                unsigned{record.gains[i]}, static_cast<int>(record.slaveExposures[i]),

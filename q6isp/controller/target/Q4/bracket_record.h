@@ -3,6 +3,7 @@
 // handed to the exposure filter as its `sAEBracketingParams`; both are the same 0x464 bytes.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,39 @@ inline void FillUnifiedCamera(const wire::sCIspUnifiedBracketFrame* frames, size
 /// The record as the exposure filter takes it.
 inline sAEBracketingParams AsAEBracketingParams(const sAEBracketingRecord& record) {
   return std::bit_cast<sAEBracketingParams>(record);
+}
+
+/// The record of a manual bracket of one camera (0x0233, 0x024B) in `mode`: each frame's exposure
+/// (µs) and gain as the host gives them, marked manual so that the filter takes the frames' times.
+inline sAEBracketingRecord ManualBracketRecord(const wire::sCIspCmdChAEBracketingManual& command,
+                                               uint32_t mode) {
+  sAEBracketingRecord record{};
+  const size_t frames = std::min<size_t>(command.frameCount, kBracketFrames);
+  record.mode = mode;
+  record.master = wire::sCIspControllerCmdHdrCh::kMaster.in(command.head.channel) ? 1 : 0;
+  record.manual = 1;
+  record.frameCount = static_cast<uint8_t>(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    record.exposures[i] = command.exposures[i];
+    record.gains[i] = command.gains[i];
+  }
+  return record;
+}
+
+/// The record of a dual manual bracket (0x0246, 0x024E): the master camera's frames as a manual
+/// bracket's, the second camera's exposures and gains after them. Its mode (9) pairs the two
+/// cameras; the manual flag stays clear, since the filter takes a record so marked for one
+/// camera's times and would drop the second camera's.
+inline sAEBracketingRecord DualManualBracketRecord(
+    const wire::sCIspCmdChAEBracketingDualManual& command) {
+  sAEBracketingRecord record =
+      ManualBracketRecord(command.master, static_cast<uint32_t>(BracketMode::kDualManual));
+  record.manual = 0;
+  for (size_t i = 0; i < record.frameCount; ++i) {
+    record.slaveExposures[i] = command.slaveExposures[i];
+    record.slaveGains[i] = command.slaveGains[i];
+  }
+  return record;
 }
 
 /// The host's projector pattern codes as the exposure filter numbers them; the flood (0x1000) is 3,

@@ -173,6 +173,52 @@ TEST_F(ConvergedBracket, TheControllersRecordIsReadWhereItIsWritten) {
   EXPECT_EQ(b[1].analogGain, 1'024);
 }
 
+// The host's manual brackets, as the channel controller records them from the commands: 0x0233
+// takes one camera's times and gains; 0x0246 (mode 9) pairs the master's frames with the second
+// camera's. With the camera flag clear the master takes the second camera's lists into set A
+// (2 ms and 20 ms at 42 MHz: 84,000 and 840,000 ticks), the first lists go to set B.
+TEST_F(ConvergedBracket, TheHostsManualBracketsGiveOneCameraOrBoth) {
+  wire::sCIspCmdChAEBracketingDualManual dual{};
+  dual.master.frameCount = 2;
+  dual.master.exposures[0] = 10'000;
+  dual.master.gains[0] = 512;
+  dual.master.exposures[1] = 5'000;
+  dual.master.gains[1] = 1'024;
+  dual.slaveExposures[0] = 2'000;
+  dual.slaveGains[0] = 768;
+  dual.slaveExposures[1] = 20'000;
+  dual.slaveGains[1] = 256;
+
+  sAEBracketingParams params =
+      controller::AsAEBracketingParams(controller::ManualBracketRecord(dual.master, 1));
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  ASSERT_EQ(result_.frameCount, 2);
+  EXPECT_EQ(result_.records.sets.a[0].exposure, 420'000u);
+  EXPECT_EQ(result_.records.sets.a[0].analogGain, 512);
+  EXPECT_EQ(result_.records.sets.a[1].exposure, 210'000u);
+  EXPECT_EQ(result_.records.sets.a[1].analogGain, 1'024);
+  EXPECT_EQ(result_.records.sets.b[0].exposure, 0u) << "one camera's bracket has no set B";
+
+  params = controller::AsAEBracketingParams(controller::DualManualBracketRecord(dual));
+  result_ = {};
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  ASSERT_EQ(result_.frameCount, 2);
+  struct Frame {
+    uint32_t exposure;
+    uint16_t gain;
+  };
+  const Frame setA[] = {{84'000, 768}, {840'000, 256}};
+  const Frame setB[] = {{420'000, 512}, {210'000, 1'024}};
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(result_.records.sets.a[k].exposure, setA[k].exposure) << k;
+    EXPECT_EQ(result_.records.sets.a[k].analogGain, setA[k].gain) << k;
+    EXPECT_EQ(result_.records.sets.b[k].exposure, setB[k].exposure) << k;
+    EXPECT_EQ(result_.records.sets.b[k].analogGain, setB[k].gain) << k;
+  }
+}
+
 TEST_F(ConvergedBracket, FrameIndexesOfTwelveAndMoreAreRefused) {
   sAEBracketingParams params = Offsets(0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   params.count = 14;
@@ -648,12 +694,21 @@ TEST_F(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   EXPECT_EQ(result_.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
-// The face-identification brackets as the channel controller fills them (0x3002 and 0x3003).
+// The face-identification brackets as the channel controller fills them (0x3002, 0x3003 and
+// 0x3004).
 TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOrder) {
   sAEMetaData frame{};
   frame.projectorLimitUs = 5'000;
   AERecordSet(meta_.exposure, frame);
   engine_.SetStats(&meta_, nullptr, nullptr, nullptr, 0);
+  // Runs the record's bracket; answers its frame count.
+  const auto run = [this](const controller::sAEBracketingRecord& record) {
+    const sAEBracketingParams params = controller::AsAEBracketingParams(record);
+    result_ = {};
+    engine_.GetMetaDataBracketing(100'000, 0, record.frameCount, &params, &result_.record, nullptr,
+                                  nullptr, &meta_, nullptr, nullptr);
+    return result_.record.frameCount;
+  };
   controller::sAEBracketingRecord manual{};
   manual.mode = kAEBracketingProjectorManual;
   manual.frameCount = 2;
@@ -662,10 +717,7 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   manual.frameWords[0] = 40'000;  // Extra time: (48,000 + 960,000) / 640 = 1,575 lines.
   manual.face.patterns[0] = controller::ProjectorPatternCode(0x1000);  // Flood: 3.
   manual.face.patterns[1] = controller::ProjectorPatternCode(1);       // 5.
-  sAEBracketingParams params = controller::AsAEBracketingParams(manual);
-  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 2);
+  ASSERT_EQ(run(manual), 2);
   const EITUpdateParams* a = result_.record.records.sets.a;
   EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
   EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
@@ -685,16 +737,25 @@ TEST_F(InfraredSequence, TheControllersProjectorBracketsGiveTheirKindsTimesAndOr
   doublet.face.words[2] = 4;
   doublet.face.orders[0] = 1;
   doublet.face.probes[1] = 9;
-  params = controller::AsAEBracketingParams(doublet);
-  result_ = {};
-  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
-                                nullptr, nullptr);
-  ASSERT_EQ(result_.record.frameCount, 4);
+  ASSERT_EQ(run(doublet), 4);
   const uint32_t kinds[] = {7, 3, 3, 4};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(result_.infrared.frameKinds[k], kinds[k]) << k;
   EXPECT_EQ(a[0].exposure, 70'560u);
   EXPECT_EQ(a[2].infraredFlags[1], 9);
   EXPECT_EQ(a[3].infraredFlags[1], 9);
+
+  // The secret validation with the doublet and profile 3: the flood frame, then the projector
+  // frame of kind table 3's row 3 (7); without the doublet that projector frame alone.
+  controller::sAEBracketingRecord secret{};
+  secret.mode = kAEBracketingSecretProbe;
+  secret.frameCount = 2;
+  secret.face.words[1] = 3;
+  ASSERT_EQ(run(secret), 2);
+  EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 7u);
+  secret.frameCount = 1;
+  ASSERT_EQ(run(secret), 1);
+  EXPECT_EQ(result_.infrared.frameKinds[0], 7u);
 }
 
 TEST_F(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
