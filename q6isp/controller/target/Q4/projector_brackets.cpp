@@ -98,7 +98,9 @@ int AEIntegrationGainProjectorSet(Q4Call& call) {
       command.exposure, command.frameRate, configuration.minFrameRate, configuration.maxFrameRate);
   if (!exposure) return -1;
 
-  const ProjectorMode projector = ProjectorModeOfBlock(command.projector);
+  // The capture filter reads the row when it runs the command, after this call has returned.
+  ProjectorMode& projector = call.q4.manualProjector;
+  projector = ProjectorModeOfBlock(command.projector);
   result = capture.ManualExposureGainProjectorSet(call.channel, *exposure, command.analogGain,
                                                   command.ispGain, command.digitalGain,
                                                   command.frameRate, &projector, command.tag, true);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
+#include "q6isp/filters/IC/ProjectorMode.h"
 #include "q6isp/service/NoiseModel/noise_model_curve.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -199,6 +200,11 @@ struct sDSCChannelInfoQ4 {
 
   sDSCChannelLifecycle lifecycle;
   sDSCChannelPipeline pipeline;
+
+  /// The projector row of the last manual exposure with the projector. The capture filter keeps
+  /// only its address with the queued command and copies the row when the command runs, at a
+  /// later frame edge, so the row lives with the channel.
+  q6isp::ProjectorMode manualProjector;
 };
 static_assert(offsetof(sDSCChannelInfoQ4, rawNoiseFilterEnable) == 24 &&
               offsetof(sDSCChannelInfoQ4, statModeWord) == 28 &&
